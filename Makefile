@@ -70,7 +70,7 @@ run: build
 	        ./orv-walkthrough $(or $(SCENARIO),typical) --out ../walkthrough/$(or $(SCENARIO),typical); \
 	else \
 	    $(MAKE) --no-print-directory sim-scenario SCENARIO=$(SCENARIO) && \
-	    $(BIN)/orv-sim prepare && cd $(BIN) && ./orv1600-updater; \
+	    { [ ! -x $(BIN)/orv-sim ] || $(BIN)/orv-sim prepare; } && cd $(BIN) && ./orv1600-updater; \
 	fi
 
 # Puts the simulated device of a real run in the named scenario; orv-sim

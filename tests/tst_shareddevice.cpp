@@ -265,7 +265,7 @@ void TestSharedDevice::makeRunStartsFromTheTypicalDevice_data()
     QTest::addColumn<bool>("keptFirst");      // by the first prepare of make run
     QTest::addColumn<bool>("keptSecond");
     QTest::newRow("left by a run") << QStringList() << false << false << false;
-    QTest::newRow("orv-sim set") << QStringList{QStringLiteral("set"), QStringLiteral("serial=42")} << false << true << false;
+    QTest::newRow("orv-sim set") << QStringList{QStringLiteral("set"), QStringLiteral("fpga-write-ms=1234")} << false << true << false;
     QTest::newRow("orv-sim scenario") << QStringList{QStringLiteral("scenario"), QStringLiteral("absent")} << false << true << false;
     QTest::newRow("open in a running program") << QStringList() << true << true << true;
 }
@@ -279,7 +279,7 @@ void TestSharedDevice::makeRunStartsFromTheTypicalDevice()
     const QString path = dir.filePath(QStringLiteral("prepare-%1.json").arg(QTest::currentDataTag()));
     QVERIFY(Simulator::usePersistentState(path));
     if (arrange.isEmpty())
-        QVERIFY(Simulator::edit([](Device &d, QVector<Fault> &) { d.serialNumber = 42; }));
+        QVERIFY(Simulator::edit([](Device &d, QVector<Fault> &) { d.fpgaWriteMs = 1234; }));
     else
         QCOMPARE(run(QStringLiteral("orv-sim"), arrange, path).code, 0);
     const int32_t handle = heldOpen ? openDevice() : -1;
@@ -290,7 +290,7 @@ void TestSharedDevice::makeRunStartsFromTheTypicalDevice()
         QVERIFY2(prepared.code == 0, prepared.err.constData());
         const Device now = Simulator::device();
         const Device expected = kept ? arranged : Device::typical();
-        QCOMPARE(now.serialNumber, expected.serialNumber);
+        QCOMPARE(now.fpgaWriteMs, expected.fpgaWriteMs);
         QCOMPARE(now.present, expected.present);
     }
     if (handle >= 0)
