@@ -304,11 +304,8 @@ int main(int argc, char *argv[])
         Simulator::edit(scenario->setUp);
         if (!Simulator::saveState(path) || !Simulator::usePersistentState(path, Access::ReadOnly))
             return 1;
-        if (command == QLatin1String("scenario")) {
-            if (!markArranged(path, true))
-                return 1;
-            std::printf("make run:    keeps this device once\n");
-        }
+        if (command == QLatin1String("scenario") && !markArranged(path, true))
+            return 1;
     } else if (command == QLatin1String("set") && args.size() > 1) {
         QStringList keys;
         for (const QString &pair : args.mid(1))
@@ -329,7 +326,6 @@ int main(int argc, char *argv[])
         });
         if (!applied || !markArranged(path, true))
             return 1;
-        std::printf("make run:    keeps this device once\n");
     } else if (command == QLatin1String("prepare") && args.size() == 1) {
         const char *kept = "";
         if (!prepare(path, &kept) || !Simulator::usePersistentState(path, Access::ReadOnly))
