@@ -57,16 +57,20 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # With a display: the updater itself, against the simulated device's state
-# file (SCENARIO=name sets that device up first). Without one: the headless
-# walk-through of SCENARIO, with pictures.
+# file, from the typical device unless SCENARIO names one or orv-sim set or
+# scenario set it up since the last run. Without one: the headless
+# walk-through of SCENARIO, with pictures, on a state file of its own in
+# the build, so that it never leaves the device of a later run updated.
 SCENARIO ?=
 BIN := $(BUILD_DIR)/bin
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "make run: no display here, so this is the headless walk-through of the scenario '$(or $(SCENARIO),typical)'."; \
-	    cd $(BIN) && ./orv-walkthrough $(or $(SCENARIO),typical) --out ../walkthrough/$(or $(SCENARIO),typical); \
+	    cd $(BIN) && ORV_SIM_STATE=$(abspath $(BUILD_DIR))/walkthrough/device.json \
+	        ./orv-walkthrough $(or $(SCENARIO),typical) --out ../walkthrough/$(or $(SCENARIO),typical); \
 	else \
-	    $(MAKE) --no-print-directory sim-scenario SCENARIO=$(SCENARIO) && cd $(BIN) && ./orv1600-updater; \
+	    $(MAKE) --no-print-directory sim-scenario SCENARIO=$(SCENARIO) && \
+	    { [ ! -x $(BIN)/orv-sim ] || $(BIN)/orv-sim prepare; } && cd $(BIN) && ./orv1600-updater; \
 	fi
 
 # Puts the simulated device of a real run in the named scenario; orv-sim

@@ -281,13 +281,16 @@ QString readDevice(const QJsonObject &o, Shared *shared)
         return r.problem;
 
     int32_t nextHandle = 1;
-    if (!r.int32(o, QStringLiteral("nextHandle"), 1, int32Max, &nextHandle))
+    bool arranged = false;
+    if (!r.int32(o, QStringLiteral("nextHandle"), 1, int32Max, &nextHandle)
+        || !r.flag(o, QStringLiteral("arranged"), &arranged))
         return r.problem;
 
     shared->device = d;
     shared->faults = faults;
     shared->handles = handles;
     shared->nextHandle = nextHandle;
+    shared->arranged = arranged;
     return QString();
 }
 
@@ -333,6 +336,8 @@ QByteArray toStateFile(const Shared &shared)
     }
     o[QStringLiteral("handles")] = handles;
     o[QStringLiteral("nextHandle")] = shared.nextHandle;
+    if (shared.arranged)
+        o[QStringLiteral("arranged")] = true;
     return QJsonDocument(o).toJson();
 }
 
@@ -374,7 +379,8 @@ QString fromStateFile(const QByteArray &bytes, Shared *shared, bool *ours)
                               QStringLiteral("otherSerialNumbers"),
                               QStringLiteral("faults"),
                               QStringLiteral("handles"),
-                              QStringLiteral("nextHandle")};
+                              QStringLiteral("nextHandle"),
+                              QStringLiteral("arranged")};
     if (!r.known(o, keys, QString()))
         return r.problem;
     return readDevice(o, shared);

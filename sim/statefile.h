@@ -27,6 +27,9 @@ struct Shared
     QVector<Fault> faults;
     QVector<Holder> handles;
     int32_t nextHandle = 1;
+    // Set up on purpose by orv-sim set or scenario: the next make run keeps
+    // this device once instead of starting from the typical one.
+    bool arranged = false;
 };
 
 QByteArray toStateFile(const Shared &shared);

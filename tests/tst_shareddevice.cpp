@@ -117,6 +117,8 @@ private slots:
     void unusableFilesFailEveryCall_data();
     void unusableFilesFailEveryCall();
     void walkthroughRemovesOnlyItsOwnPictures();
+    void makeRunStartsFromTheTypicalDevice_data();
+    void makeRunStartsFromTheTypicalDevice();
 
 private:
     QTemporaryDir dir;
@@ -254,6 +256,45 @@ void TestSharedDevice::walkthroughRemovesOnlyItsOwnPictures()
     QVERIFY(!out.exists(QStringLiteral("4-result.png")));
     for (auto it = users.cbegin(); it != users.cend(); ++it)
         QCOMPARE(contents(out.filePath(it.key())), it.value());
+}
+
+void TestSharedDevice::makeRunStartsFromTheTypicalDevice_data()
+{
+    QTest::addColumn<QStringList>("arrange"); // orv-sim's command; none: a run of the program changed the device
+    QTest::addColumn<bool>("heldOpen");       // by a program still running
+    QTest::addColumn<bool>("keptFirst");      // by the first prepare of make run
+    QTest::addColumn<bool>("keptSecond");
+    QTest::newRow("left by a run") << QStringList() << false << false << false;
+    QTest::newRow("orv-sim set") << QStringList{QStringLiteral("set"), QStringLiteral("fpga-write-ms=1234")} << false << true << false;
+    QTest::newRow("orv-sim scenario") << QStringList{QStringLiteral("scenario"), QStringLiteral("absent")} << false << true << false;
+    QTest::newRow("open in a running program") << QStringList() << true << true << true;
+}
+
+void TestSharedDevice::makeRunStartsFromTheTypicalDevice()
+{
+    QFETCH(QStringList, arrange);
+    QFETCH(bool, heldOpen);
+    QFETCH(bool, keptFirst);
+    QFETCH(bool, keptSecond);
+    const QString path = dir.filePath(QStringLiteral("prepare-%1.json").arg(QTest::currentDataTag()));
+    QVERIFY(Simulator::usePersistentState(path));
+    if (arrange.isEmpty())
+        QVERIFY(Simulator::edit([](Device &d, QVector<Fault> &) { d.fpgaWriteMs = 1234; }));
+    else
+        QCOMPARE(run(QStringLiteral("orv-sim"), arrange, path).code, 0);
+    const int32_t handle = heldOpen ? openDevice() : -1;
+    const Device arranged = Simulator::device();
+
+    for (const bool kept : {keptFirst, keptSecond}) {
+        const Run prepared = run(QStringLiteral("orv-sim"), {QStringLiteral("prepare")}, path);
+        QVERIFY2(prepared.code == 0, prepared.err.constData());
+        const Device now = Simulator::device();
+        const Device expected = kept ? arranged : Device::typical();
+        QCOMPARE(now.fpgaWriteMs, expected.fpgaWriteMs);
+        QCOMPARE(now.present, expected.present);
+    }
+    if (handle >= 0)
+        QCOMPARE(orvConfigNetCloseDevice(handle), ORV_SUCCESS);
 }
 
 int main(int argc, char *argv[])

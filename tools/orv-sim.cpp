@@ -1,8 +1,10 @@
 // Shows and sets up the simulated ORV1600 that real runs of the updater see.
 
 #include "firmwarerelease.h"
+#include "platform.h"
 #include "scenarios.h"
 #include "simulator.h"
+#include "statefile.h"
 #include "systemnames.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace orvsim;
@@ -36,8 +39,12 @@ int usage()
         "       orv-sim reset\n"
         "       orv-sim scenario NAME\n"
         "       orv-sim set KEY=VALUE ...\n"
+        "       orv-sim prepare\n"
         "\n"
         "reset gives the typical device: firmware 5, FPGA loaded.\n"
+        "set and scenario mark the device as set up on purpose; prepare, which make run\n"
+        "does first, keeps such a device once (and clears the mark), leaves one that a\n"
+        "running program has open, and otherwise gives the typical device.\n"
         "scenario NAME gives the typical device set up for one of these runs:\n");
     for (const Scenario &scenario : scenarios())
         std::fprintf(stderr, "  %-12s %s\n", qPrintable(scenario.name), qPrintable(scenario.description));
@@ -224,6 +231,50 @@ bool parse(const QString &key, const QString &value, const QStringList &keys, Ch
     return false;
 }
 
+// Marks the device in the state file as set up on purpose, or clears the
+// mark; the simulated device keeps it through every call.
+bool markArranged(const QString &path, bool arranged)
+{
+    StateFile file;
+    Shared shared;
+    QString problem = file.load(path, Access::ReadWrite, &shared);
+    if (problem.isEmpty()) {
+        shared.arranged = arranged;
+        problem = file.save(shared);
+    }
+    file.close();
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "orv-sim: %s\n", qPrintable(problem));
+    return problem.isEmpty();
+}
+
+// What make run starts from: the device as it was set up on purpose, once;
+// a device some running program has open, as it is; else the typical one.
+bool prepare(const QString &path, const char **kept)
+{
+    StateFile file;
+    Shared shared;
+    const QString problem = file.load(path, Access::ReadOnly, &shared);
+    file.close();
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "orv-sim: %s\n", qPrintable(problem));
+        return false;
+    }
+    const bool inUse = std::any_of(shared.handles.begin(), shared.handles.end(),
+                                   [](const Holder &h) { return isRunning(h.owner); });
+    if (inUse) {
+        *kept = "kept as it is: a running program has it open";
+        return true;
+    }
+    if (shared.arranged) {
+        *kept = "kept once, as orv-sim set it up; the next make run starts from the typical device";
+        return markArranged(path, false);
+    }
+    *kept = "the typical device";
+    Simulator::reset(Device::typical());
+    return Simulator::saveState(path) && Simulator::usePersistentState(path, Access::ReadOnly);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -253,6 +304,8 @@ int main(int argc, char *argv[])
         Simulator::edit(scenario->setUp);
         if (!Simulator::saveState(path) || !Simulator::usePersistentState(path, Access::ReadOnly))
             return 1;
+        if (command == QLatin1String("scenario") && !markArranged(path, true))
+            return 1;
     } else if (command == QLatin1String("set") && args.size() > 1) {
         QStringList keys;
         for (const QString &pair : args.mid(1))
@@ -271,8 +324,13 @@ int main(int argc, char *argv[])
             for (const Change &change : changes)
                 change(d, faults);
         });
-        if (!applied)
+        if (!applied || !markArranged(path, true))
             return 1;
+    } else if (command == QLatin1String("prepare") && args.size() == 1) {
+        const char *kept = "";
+        if (!prepare(path, &kept) || !Simulator::usePersistentState(path, Access::ReadOnly))
+            return 1;
+        std::printf("make run:    %s\n", kept);
     } else {
         return usage();
     }

@@ -117,18 +117,67 @@ function(orv_windows_package)
     install(FILES ${ORV_QT_STYLE} DESTINATION styles)
     install(FILES ${PROJECT_SOURCE_DIR}/windows/qt.conf DESTINATION .)
     install(FILES ${ORV_RELEASE_IMAGES} ${CMAKE_BINARY_DIR}/release/SHA256SUMS DESTINATION firmware)
+    # One README for both kinds of package: what differs is which
+    # orv_api.dll it holds, and the rehearsal device beside the simulated one.
     if(ORV_API_ROOT)
         install(FILES ${ORV_API_DLL} DESTINATION .)
-        set(readme ${PROJECT_SOURCE_DIR}/windows/README-maker.txt)
+        set(ORV_README_LIBRARY [=[
+orv_api.dll in this folder is the maker's device library; the second line
+of the updater's log shows its version.]=])
+        set(ORV_README_REHEARSAL "")
+        set(ORV_README_LIBRARY_FILES "orv_api.dll           the maker's device library")
     else()
         install(TARGETS orv_api orv-sim RUNTIME DESTINATION .)
-        set(readme ${PROJECT_SOURCE_DIR}/windows/README.txt)
+        set(ORV_README_LIBRARY [=[
+orv_api.dll in this folder is a simulated ORV1600, not the maker's device
+library: as it stands, the updater talks to no hardware. Its window says
+so in the second line of the log:
+
+    Using ORV API version 1.0.0-simulator (no hardware)
+
+To update real devices, copy the maker's orv_api.dll over the one in this
+folder (same name, same place). The log then shows the maker's version.
+orv-sim.exe belongs to the simulated device and does nothing to a real
+one; beside the maker's DLL it says so and stops.]=])
+        set(ORV_README_REHEARSAL [=[
+
+
+REHEARSING WITH THE SIMULATED DEVICE
+------------------------------------
+The simulated device keeps what it holds in a file, so that what one run
+writes the next run sees. orv-sim.exe shows it and sets it up. From a
+command prompt in this folder:
+
+    orv-sim show                  what the device holds now, and where the file is
+    orv-sim reset                 the typical device, which needs an update
+    orv-sim                       every scenario and setting it knows
+    orv-sim scenario NAME         the device set up as in the scenario NAME
+
+Then start orv1600-updater.exe and work it as the scenario says.
+orv-sim set fpga-write-ms=20000 makes the FPGA write take 20 seconds.
+]=])
+        set(ORV_README_LIBRARY_FILES [=[
+orv_api.dll           the device library (here: the simulated device)
+orv-sim.exe           sets up the simulated device]=])
     endif()
+    # The release, as its image files name it.
+    foreach(image IN LISTS ORV_RELEASE_IMAGES)
+        get_filename_component(name ${image} NAME)
+        if(name MATCHES "^ORV-Cypress-v([0-9]+)\\.img$")
+            set(ORV_README_FX3 ${CMAKE_MATCH_1})
+            set(ORV_README_FX3_IMAGE ${name})
+        elseif(name MATCHES "^ORV-FPGA-v([0-9]+)\\.rbf$")
+            set(ORV_README_FPGA ${CMAKE_MATCH_1})
+            set(ORV_README_FPGA_IMAGE ${name})
+        endif()
+    endforeach()
+    set(ORV_README_RELEASE ${ORV_README_FX3}.${ORV_README_FX3}.${ORV_README_FPGA})
     set(ORV_README_TITLE "ORV1600 Firmware Updater ${PROJECT_VERSION} for Windows, ${ORV_PACKAGE_BITS}")
     string(LENGTH "${ORV_README_TITLE}" length)
     string(REPEAT "=" ${length} ORV_README_UNDERLINE)
     # Notepad wants CR LF.
-    configure_file(${readme} ${CMAKE_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
+    configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${CMAKE_BINARY_DIR}/package/README.txt @ONLY
+                   NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_BINARY_DIR}/package/README.txt DESTINATION .)
 
     set(CPACK_GENERATOR ZIP PARENT_SCOPE)

@@ -1,6 +1,17 @@
 # Sourced: starts an Xvfb of its own on a free display and exports DISPLAY.
 # Sets $work (a scratch folder), $wine and $wineserver, and stops the X
 # server and every process named in $children when the script ends.
+
+# The updater's single-instance mark is an abstract socket, one name per
+# network namespace: the native program runs in a namespace of its own, so
+# that a copy open elsewhere on this machine neither fails the test nor is
+# disturbed by it. (Under Wine the mark lives in the test's own prefix.)
+if [ $# -le 2 ] && [ -z "${ORV_OWN_NETWORK:-}" ]; then
+    if unshare --user --map-root-user --net true 2>/dev/null; then
+        ORV_OWN_NETWORK=1 exec unshare --user --map-root-user --net "$0" "$@"
+    fi
+    echo "No network namespace can be made here: an updater open elsewhere on this machine fails this test"
+fi
 . "$(dirname "${BASH_SOURCE[0]}")/../../windows/wine.sh"
 work=$(mktemp -d)
 children=""
@@ -45,6 +56,9 @@ updater_session() {
     program=$1
     x11window=$2
     launcher=("${@:3}")
+    # Records, and anything Wine or Qt keep per user, go with the scratch
+    # folder, never into the developer's own.
+    export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
     if [ ${#launcher[@]} -gt 0 ]; then
         unset QT_QPA_PLATFORM
         own_wine_prefix
