@@ -145,7 +145,7 @@ void TestCheckFlow::check()
                       : lines.contains("Firmware can now be updated.") ? QString("Warning")
                                                                        : QString("ORV1600 Firmware Updater");
         const int heldMs = 800;
-        if (lines.contains(bootstrapLines[1]) || lines.contains("Firmware can now be updated."))
+        if (stillAsking != "ORV1600 Firmware Updater")
             op.delay = heldMs + 200;
         const HeldKey held(selector == Answer::Enter ? Qt::Key_Return : Qt::Key_Space, heldMs);
         QTRY_VERIFY(!held.letGoIn.isEmpty());

@@ -1,8 +1,8 @@
 #include "freshkeypresses.h"
 
-// On X11 every event of a key held since before a window became active comes
-// to it marked as repeated, but the release, which no press in that window
-// precedes: the window tells enough.
+// On X11 a key held since before a window became active comes to it only as
+// repeats, marked or of one same time, and at last its release, which no
+// press in that window precedes: the events themselves tell enough.
 bool FreshKeyPresses::isDown(int)
 {
     return false;
