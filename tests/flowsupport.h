@@ -123,36 +123,49 @@ struct Window
 };
 
 // A key held down on the operator's keyboard, as the window system delivers
-// it: to the window that has the focus, repeating every 30 ms until it is
-// let go. X11 repeats a key as a release and a press of one same time, which
-// Qt marks as repeated only when it finds both already queued: one repeat in
-// three comes unmarked here, as it does there now and then.
+// it: to the window that has the focus, repeating every 30 ms. X11 repeats a
+// key as a release and a press of one same time, which Qt marks as repeated
+// only when it finds both already queued: one repeat in three comes unmarked
+// here, as it does there now and then. It is let go once the window titled
+// `until` has had the focus for ten repeats (or after ten seconds), and with
+// `thenPress` pressed once more, a press of its own.
 class HeldKey : public QObject
 {
 public:
-    HeldKey(Qt::Key key, int ms)
+    HeldKey(Qt::Key key, const QString &until, bool thenPress)
         : key(key)
     {
         clock.start();
         send(QEvent::KeyPress, now(), false);
         auto *repeat = new QTimer(this);
-        connect(repeat, &QTimer::timeout, this, [this] {
-            const ulong time = now();
-            const bool marked = ++repeats % 3 != 0;
-            send(QEvent::KeyRelease, time, marked);
-            send(QEvent::KeyPress, time, marked);
-        });
-        repeat->start(30);
-        QTimer::singleShot(ms, this, [this, repeat] {
+        connect(repeat, &QTimer::timeout, this, [this, repeat, until, thenPress] {
+            if (target() && target()->title() == until)
+                ++repeatsThere;
+            if (repeatsThere < 10 && clock.elapsed() < 10000) {
+                const ulong time = now();
+                const bool marked = ++repeats % 3 != 0;
+                send(QEvent::KeyRelease, time, marked);
+                send(QEvent::KeyPress, time, marked);
+                return;
+            }
             repeat->stop();
             send(QEvent::KeyRelease, now(), false);
-            letGoIn = target()->title();
+            letGoIn = target() ? target()->title() : QString();
+            QTimer::singleShot(100, this, [this, thenPress] {
+                if (thenPress) {
+                    send(QEvent::KeyPress, now(), false);
+                    send(QEvent::KeyRelease, now(), false);
+                }
+                done = true;
+            });
         });
+        repeat->start(30);
     }
 
-    // The title of the window that had the focus when the key was let go;
-    // empty while it is held.
+    // The title of the window that had the focus when the key was let go.
     QString letGoIn;
+    // Let go, and pressed again if asked.
+    bool done = false;
 
 private:
     static QWindow *target()
@@ -185,6 +198,7 @@ private:
     QElapsedTimer clock;
     ulong time = 0;
     int repeats = 0;
+    int repeatsThere = 0;
 };
 
 } // namespace testsupport

@@ -76,8 +76,8 @@ void TestCheckFlow::check_data()
         << d << "" << Answer::Cancel
         << QStringList({"Found ORV1600", "Serial 25203117, with firmware 12", "Cancelling operation."})
         << checkCalls << false << false << int(Ready) << serial;
-    // A key held down checks, and is let go after what the check opened
-    // (nothing, the question or the selector); a press of its own answers.
+    // A key held down checks, and is let go after what the check opened;
+    // a press of its own answers.
     const QStringList newerYes = {"Found ORV1600", "Serial 25203117, with firmware 8", "Firmware can now be updated.",
                                   "Press Update to continue."};
     d.fx3Store = 8;
@@ -136,19 +136,19 @@ void TestCheckFlow::check()
     Operator op(w.panel());
     op.selectorAnswer = selector;
     op.questionAnswer = selector;
-    // The window that had the focus when the held key was let go, and the
-    // one it should be: the dialog that the check opened, still unanswered.
+    // A key held down checks, and is let go while what the check opened (the
+    // question, the selector or nothing) has the focus; a press of its own
+    // answers the dialog.
     QString letGoIn;
     QString stillAsking;
     if (selector == Answer::Enter || selector == Answer::Space) {
         stillAsking = lines.contains(bootstrapLines[1])                  ? QString("Device Select")
                       : lines.contains("Firmware can now be updated.") ? QString("Warning")
                                                                        : QString("ORV1600 Firmware Updater");
-        const int heldMs = 800;
-        if (stillAsking != "ORV1600 Firmware Updater")
-            op.delay = heldMs + 200;
-        const HeldKey held(selector == Answer::Enter ? Qt::Key_Return : Qt::Key_Space, heldMs);
-        QTRY_VERIFY(!held.letGoIn.isEmpty());
+        op.selectorAnswer = op.questionAnswer = Answer::None;
+        const HeldKey held(selector == Answer::Enter ? Qt::Key_Return : Qt::Key_Space, stillAsking,
+                           stillAsking != "ORV1600 Firmware Updater");
+        QTRY_VERIFY_WITH_TIMEOUT(held.done, 20000);
         QWindowSystemInterface::flushWindowSystemEvents();
         letGoIn = held.letGoIn;
     } else {
