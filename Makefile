@@ -113,7 +113,7 @@ QT_KIT32 := $(QT_KIT_CACHE)/qt5-win32-$(QT_KIT_ID)
 # Both packages; with the maker's library, the one that fits its DLL
 # (WINDOWS_PACKAGES=win32 for a 32-bit orv_api.dll).
 WINDOWS_PACKAGES ?= $(if $(ORV_API_ROOT),win64,win64 win32)
-WIN_PACKAGES := cmake make g++ libx11-dev xvfb xauth xdotool xdotool zip unzip xz-utils dpkg-dev perl python3 \
+WIN_PACKAGES := cmake make g++ libx11-dev xvfb xauth xdotool zip unzip xz-utils dpkg-dev perl python3 \
                 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
                 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine64 fonts-wine
 export WINEPREFIX ?= $(CURDIR)/$(WIN_DIR)/wine
