@@ -22,7 +22,7 @@ BUILD_DIR ?= $(if $(ORV_API_ROOT),build-maker,build)
 CONFIGURE = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORV_WARNINGS_AS_ERRORS=$(WERROR) \
             $(filter-out -DORV_API_ROOT=%,$(CMAKE_FLAGS)) -DORV_API_ROOT=$(ORV_API_ROOT)
 
-PACKAGES := cmake make g++ qtbase5-dev qtbase5-dev-tools libx11-dev xvfb xauth \
+PACKAGES := cmake make g++ qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libx11-dev xvfb xauth xdotool \
             binutils-mingw-w64-x86-64
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

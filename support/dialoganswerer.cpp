@@ -78,6 +78,16 @@ void DialogAnswerer::answer(QWidget *window)
         emit answering(window, nullptr);
         QTest::keyClick(window, Qt::Key_Escape);
         break;
+    case Answer::Enter:
+    case Answer::Space:
+        // Through the window system, as a keyboard's press comes: to the
+        // active window.
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            break;
+        emit answering(window, qobject_cast<QPushButton *>(window->focusWidget()));
+        QTest::keyClick(window->windowHandle(), how == Answer::Enter ? Qt::Key_Return : Qt::Key_Space);
+        break;
     case Answer::WindowControl:
         // The window system's way, as the window manager's close button goes.
         emit answering(window, nullptr);

@@ -21,6 +21,8 @@ public:
         Cancel,        // Cancel, or No
         Escape,
         WindowControl, // the window's close button
+        Enter,         // a press of Enter, on the button that has the focus
+        Space,         // a press of Space, likewise
         None           // left unanswered
     };
 
@@ -40,8 +42,8 @@ signals:
     void shown(QWidget *window);
     // The window is up and runs its own loop; a dialog is answered next.
     void waiting(QWidget *window);
-    // The dialog is answered now: with that button, or without one (null)
-    // by Escape or its close button.
+    // The dialog is answered now: with that button (for a key, the one it
+    // goes to), or without one (null) by Escape or its close button.
     void answering(QWidget *dialog, QPushButton *button);
 
 protected:

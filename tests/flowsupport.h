@@ -9,9 +9,12 @@
 #include "tsprogressdialog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QMessageBox>
+#include <QWindow>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 
@@ -117,6 +120,85 @@ struct Window
     QStringList lines() { return logLines(panel()).mid(bannerLength); }
 
     MainWindow window;
+};
+
+// A key held down on the operator's keyboard, as the window system delivers
+// it: to the window that has the focus, repeating every 30 ms. X11 repeats a
+// key as a release and a press of one same time, which Qt marks as repeated
+// only when it finds both already queued: one repeat in three comes unmarked
+// here, as it does there now and then. It is let go once the window titled
+// `until` has had the focus for ten repeats (or after ten seconds), and with
+// `thenPress` pressed once more, a press of its own.
+class HeldKey : public QObject
+{
+public:
+    HeldKey(Qt::Key key, const QString &until, bool thenPress)
+        : key(key)
+    {
+        clock.start();
+        send(QEvent::KeyPress, now(), false);
+        auto *repeat = new QTimer(this);
+        connect(repeat, &QTimer::timeout, this, [this, repeat, until, thenPress] {
+            if (target() && target()->title() == until)
+                ++repeatsThere;
+            if (repeatsThere < 10 && clock.elapsed() < 10000) {
+                const ulong time = now();
+                const bool marked = ++repeats % 3 != 0;
+                send(QEvent::KeyRelease, time, marked);
+                send(QEvent::KeyPress, time, marked);
+                return;
+            }
+            repeat->stop();
+            send(QEvent::KeyRelease, now(), false);
+            letGoIn = target() ? target()->title() : QString();
+            QTimer::singleShot(100, this, [this, thenPress] {
+                if (thenPress) {
+                    send(QEvent::KeyPress, now(), false);
+                    send(QEvent::KeyRelease, now(), false);
+                }
+                done = true;
+            });
+        });
+        repeat->start(30);
+    }
+
+    // The title of the window that had the focus when the key was let go.
+    QString letGoIn;
+    // Let go, and pressed again if asked.
+    bool done = false;
+
+private:
+    static QWindow *target()
+    {
+        if (QGuiApplication::focusWindow())
+            return QGuiApplication::focusWindow();
+        if (QGuiApplication::modalWindow())
+            return QGuiApplication::modalWindow();
+        // Offscreen gives the focus to no window when a dialog closes, where
+        // X11 and Windows give it to the window below.
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible())
+                return window;
+        }
+        return nullptr;
+    }
+
+    // The window system's clock, not Qt's: the presses of the answerer
+    // never fall on the same time as this key's.
+    ulong now() { return time = qMax(time + 1, 1000000000UL + ulong(clock.elapsed())); }
+
+    void send(QEvent::Type type, ulong at, bool repeated)
+    {
+        const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral(" ");
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            target(), at, type, key, Qt::NoModifier, text, repeated);
+    }
+
+    Qt::Key key;
+    QElapsedTimer clock;
+    ulong time = 0;
+    int repeats = 0;
+    int repeatsThere = 0;
 };
 
 } // namespace testsupport

@@ -76,14 +76,27 @@ void TestCheckFlow::check_data()
         << d << "" << Answer::Cancel
         << QStringList({"Found ORV1600", "Serial 25203117, with firmware 12", "Cancelling operation."})
         << checkCalls << false << false << int(Ready) << serial;
+    // A key held down checks, and is let go after what the check opened;
+    // a press of its own answers.
+    const QStringList newerYes = {"Found ORV1600", "Serial 25203117, with firmware 8", "Firmware can now be updated.",
+                                  "Press Update to continue."};
+    d.fx3Store = 8;
+    QTest::newRow("later release, Enter held, then pressed")
+        << d << "" << Answer::Enter << newerYes << checkCalls << true << false << int(Ready) << serial;
+    QTest::newRow("later release, Space held, then pressed")
+        << d << "" << Answer::Space << newerYes << checkCalls << true << false << int(Ready) << serial;
     d = Device();
     d.fx3Store = 7;
     d.fpgaStatus = 2;
+    const QStringList fpgaFailed = {"FPGA failed to load.", "Attempting to bootstrap firmware.",
+                                    "Found serial 25203117", "Firmware can now be restored.",
+                                    "Press Restore to continue."};
     QTest::newRow("FPGA failed to load")
-        << d << "" << Answer::Accept
-        << QStringList({"FPGA failed to load.", "Attempting to bootstrap firmware.", "Found serial 25203117",
-                        "Firmware can now be restored.", "Press Restore to continue."})
-        << checkCalls << false << true << int(NeedsRestore) << serial;
+        << d << "" << Answer::Accept << fpgaFailed << checkCalls << false << true << int(NeedsRestore) << serial;
+    QTest::newRow("FPGA failed to load, Enter held")
+        << d << "" << Answer::Enter << fpgaFailed << checkCalls << false << true << int(NeedsRestore) << serial;
+    QTest::newRow("FPGA failed to load, Space held")
+        << d << "" << Answer::Space << fpgaFailed << checkCalls << false << true << int(NeedsRestore) << serial;
 
     d = Device();
     d.mode = Mode::BootLoader;
@@ -93,6 +106,10 @@ void TestCheckFlow::check_data()
                                                << bootstrapCalls << false << true << int(NeedsRestore) << booted;
     QTest::newRow("boot loader, Escape") << d << "" << Answer::Escape << bootstrapLines + restoreLines
                                          << bootstrapCalls << false << true << int(NeedsRestore) << booted;
+    QTest::newRow("boot loader, Enter held, then pressed") << d << "" << Answer::Enter << bootstrapLines + restoreLines
+                                                           << bootstrapCalls << false << true << int(NeedsRestore) << booted;
+    QTest::newRow("boot loader, Space held, then pressed") << d << "" << Answer::Space << bootstrapLines + restoreLines
+                                                           << bootstrapCalls << false << true << int(NeedsRestore) << booted;
     QTest::newRow("boot loader, window control") << d << "" << Answer::WindowControl << bootstrapLines + restoreLines
                                                  << bootstrapCalls << false << true << int(NeedsRestore) << booted;
     QTest::newRow("boot loader, bootstrap fails") << d << "Bootstrap" << Answer::Accept << bootstrapLines + noDeviceLines
@@ -119,7 +136,24 @@ void TestCheckFlow::check()
     Operator op(w.panel());
     op.selectorAnswer = selector;
     op.questionAnswer = selector;
-    QTest::mouseClick(w.check(), Qt::LeftButton);
+    // A key held down checks, and is let go while what the check opened (the
+    // question, the selector or nothing) has the focus; a press of its own
+    // answers the dialog.
+    QString letGoIn;
+    QString stillAsking;
+    if (selector == Answer::Enter || selector == Answer::Space) {
+        stillAsking = lines.contains(bootstrapLines[1])                  ? QString("Device Select")
+                      : lines.contains("Firmware can now be updated.") ? QString("Warning")
+                                                                       : QString("ORV1600 Firmware Updater");
+        op.selectorAnswer = op.questionAnswer = Answer::None;
+        const HeldKey held(selector == Answer::Enter ? Qt::Key_Return : Qt::Key_Space, stillAsking,
+                           stillAsking != "ORV1600 Firmware Updater");
+        QTRY_VERIFY_WITH_TIMEOUT(held.done, 20000);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        letGoIn = held.letGoIn;
+    } else {
+        QTest::mouseClick(w.check(), Qt::LeftButton);
+    }
 
     QCOMPARE(w.lines(), checkHeader + lines);
     QTEST(Simulator::callNames(), "calls");
@@ -165,6 +199,7 @@ void TestCheckFlow::check()
     QCOMPARE(Simulator::device().fx3Store, device.fx3Store);
     QCOMPARE(Simulator::device().fpgaStore, device.fpgaStore);
     QVERIFY(Simulator::openHandles().isEmpty());
+    QCOMPARE(letGoIn, stillAsking);
 }
 
 void TestCheckFlow::newerDeviceIsAskedAbout_data()

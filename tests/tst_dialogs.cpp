@@ -66,6 +66,8 @@ void TestDialogs::selectorAnswers_data()
     QTest::newRow("model button") << DialogAnswerer::Answer::Accept << int(QDialog::Accepted) << false;
     QTest::newRow("Cancel") << DialogAnswerer::Answer::Cancel << int(QDialog::Accepted) << true;
     QTest::newRow("Escape") << DialogAnswerer::Answer::Escape << int(QDialog::Rejected) << false;
+    QTest::newRow("Enter on the model button") << DialogAnswerer::Answer::Enter << int(QDialog::Accepted) << false;
+    QTest::newRow("Space on the model button") << DialogAnswerer::Answer::Space << int(QDialog::Accepted) << false;
     QTest::newRow("window control") << DialogAnswerer::Answer::WindowControl << int(QDialog::Rejected) << false;
 }
 

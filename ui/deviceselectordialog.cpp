@@ -1,5 +1,6 @@
 #include "deviceselectordialog.h"
 
+#include "freshkeypresses.h"
 #include "windowowner.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,9 @@ DeviceSelectorDialog::DeviceSelectorDialog(QWidget *parent)
 
     connect(modelButton, &QPushButton::clicked, this, &DeviceSelectorDialog::isORV1600);
     connect(cancelButton, &QPushButton::clicked, this, &DeviceSelectorDialog::cancelPressed);
+    // Both buttons go on, and Cancel ends the program: each takes a press of
+    // its own, not a key still down from the panel.
+    FreshKeyPresses::install();
 }
 
 void DeviceSelectorDialog::isORV1600()

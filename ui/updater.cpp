@@ -5,6 +5,7 @@
 #include "deviceselectordialog.h"
 #include "enterpressesbutton.h"
 #include "firmwarerelease.h"
+#include "freshkeypresses.h"
 #include "keepawake.h"
 #include "privateimages.h"
 #include "releaseimages.h"
@@ -105,6 +106,9 @@ Updater::Updater(QWidget *parent)
     connect(updateButton, &QPushButton::clicked, this, &Updater::updateDevice);
     connect(restoreButton, &QPushButton::clicked, this, &Updater::restoreDevice);
     new EnterPressesButton({checkButton, updateButton, restoreButton}, this);
+    // For the panel and for every dialog it opens, the Warning question
+    // included: a key held down answers nothing it did not press.
+    FreshKeyPresses::install();
 
     // Which release the run uses is decided once, off the GUI thread:
     // reading large images must not hold the window up. The operator learns
