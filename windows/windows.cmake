@@ -5,16 +5,16 @@
 # One package for each kind of the maker's DLL: 64-bit and 32-bit.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(ORV_WINDOWS_BITS 64)
-    set(ORV_PACKAGE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+    set(ORV_PACKAGE_NAME ${ORV_PACKAGE_PREFIX}-win64)
     set(ORV_PACKAGE_BITS 64-bit)
     set(ORV_OTHER_BITS 32-bit)
-    set(ORV_OTHER_PACKAGE ${PROJECT_NAME}-${PROJECT_VERSION}-win32.zip)
+    set(ORV_OTHER_PACKAGE ${ORV_PACKAGE_PREFIX}-win32.zip)
 else()
     set(ORV_WINDOWS_BITS 32)
-    set(ORV_PACKAGE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+    set(ORV_PACKAGE_NAME ${ORV_PACKAGE_PREFIX}-win32)
     set(ORV_PACKAGE_BITS 32-bit)
     set(ORV_OTHER_BITS 64-bit)
-    set(ORV_OTHER_PACKAGE ${PROJECT_NAME}-${PROJECT_VERSION}-win64.zip)
+    set(ORV_OTHER_PACKAGE ${ORV_PACKAGE_PREFIX}-win64.zip)
 endif()
 
 # The twelve functions of the device library: device/orv_api.def names them
