@@ -37,8 +37,9 @@ int usage()
         "       orv-sim scenario NAME\n"
         "       orv-sim set KEY=VALUE ...\n"
         "\n"
-        "reset gives the typical device: firmware 5, FPGA loaded.\n"
-        "scenario NAME gives the typical device set up for one of these runs:\n");
+        "reset gives the typical device: firmware %d, FPGA loaded.\n"
+        "scenario NAME gives the typical device set up for one of these runs:\n",
+        int(Release::typicalDevice.fx3));
     for (const Scenario &scenario : scenarios())
         std::fprintf(stderr, "  %-12s %s\n", qPrintable(scenario.name), qPrintable(scenario.description));
     std::fprintf(stderr,
