@@ -1,3 +1,4 @@
+#include "releasenumbers.h"
 #include "workersupport.h"
 
 #include "restoredevicethread.h"
@@ -76,10 +77,10 @@ void TestWriteWorkers::update_data()
     const QStringList full = open + fx3 + fpga + preset;
     const QStringList both = {updatingFx3, updatingFpga};
 
-    QTest::newRow("unknown versions") << 0 << 0 << "both" << "" << both << true << full << 7 << 9;
-    QTest::newRow("newer device") << 8 << 10 << "both" << "" << both << true << full << 7 << 9;
-    QTest::newRow("both current") << 7 << 9 << "both" << "" << QStringList({skippingFx3, skippingFpga}) << true << open + preset << 5 << 7;
-    QTest::newRow("only FX3 differs") << 5 << 9 << "both" << "" << QStringList({updatingFx3, skippingFpga}) << true << open + fx3 + preset << 7 << 7;
+    QTest::newRow("unknown versions") << 0 << 0 << "both" << "" << both << true << full << releaseFx3 << releaseFpga;
+    QTest::newRow("newer device") << laterFx3 << laterFpga << "both" << "" << both << true << full << releaseFx3 << releaseFpga;
+    QTest::newRow("both current") << releaseFx3 << releaseFpga << "both" << "" << QStringList({skippingFx3, skippingFpga}) << true << open + preset << typicalFx3 << typicalFpga;
+    QTest::newRow("only FX3 differs") << typicalFx3 << releaseFpga << "both" << "" << QStringList({updatingFx3, skippingFpga}) << true << open + fx3 + preset << releaseFx3 << typicalFpga;
 
     // Each call made to fail, and cut off by an unplug, which leaves the
     // store it was erasing or writing erased. The preset's result is ignored.
@@ -91,35 +92,31 @@ void TestWriteWorkers::update_data()
     const QString cannotFind = "Cannot Find Device";
     const QString clearing = "Failed Clearing";
     const QString writing = "Failed Writing";
-    row("open fails", 5, 7, "OpenDevice", {cannotFind}, false, open, 5, 7);
-    row("open unplugged", 5, 7, "unplug:OpenDevice", {cannotFind}, false, open, 5, 7);
-    row("FX3 clear fails", 5, 7, "ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, 5, 7);
-    row("FX3 clear unplugged", 5, 7, "unplug:ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, E, 7);
-    row("FX3 write fails", 5, 7, "WriteFx3", {updatingFx3, writing}, false, open + fx3, E, 7);
-    row("FX3 write unplugged", 5, 7, "unplug:WriteFx3", {updatingFx3, writing}, false, open + fx3, E, 7);
-    row("FPGA clear fails", 5, 7, "ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), 7, 7);
-    row("FPGA clear unplugged", 5, 7, "unplug:ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), 7, E);
-    row("FPGA write fails", 5, 7, "WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, 7, E);
-    row("FPGA write unplugged", 5, 7, "unplug:WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, 7, E);
-    row("preset fails", 5, 7, "Preset", both, true, full, 7, 9);
-    row("preset unplugged", 5, 7, "unplug:Preset", both, true, full, 7, 9);
+    row("open fails", typicalFx3, typicalFpga, "OpenDevice", {cannotFind}, false, open, typicalFx3, typicalFpga);
+    row("open unplugged", typicalFx3, typicalFpga, "unplug:OpenDevice", {cannotFind}, false, open, typicalFx3, typicalFpga);
+    row("FX3 clear fails", typicalFx3, typicalFpga, "ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, typicalFx3, typicalFpga);
+    row("FX3 clear unplugged", typicalFx3, typicalFpga, "unplug:ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, E, typicalFpga);
+    row("FX3 write fails", typicalFx3, typicalFpga, "WriteFx3", {updatingFx3, writing}, false, open + fx3, E, typicalFpga);
+    row("FX3 write unplugged", typicalFx3, typicalFpga, "unplug:WriteFx3", {updatingFx3, writing}, false, open + fx3, E, typicalFpga);
+    row("FPGA clear fails", typicalFx3, typicalFpga, "ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), releaseFx3, typicalFpga);
+    row("FPGA clear unplugged", typicalFx3, typicalFpga, "unplug:ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), releaseFx3, E);
+    row("FPGA write fails", typicalFx3, typicalFpga, "WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, releaseFx3, E);
+    row("FPGA write unplugged", typicalFx3, typicalFpga, "unplug:WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, releaseFx3, E);
+    row("preset fails", typicalFx3, typicalFpga, "Preset", both, true, full, releaseFx3, releaseFpga);
+    row("preset unplugged", typicalFx3, typicalFpga, "unplug:Preset", both, true, full, releaseFx3, releaseFpga);
     const QStringList fpgaOnly = {skippingFx3, updatingFpga};
-    row("FPGA only, written", 7, 7, "", fpgaOnly, true, open + fpga + preset, 5, 9);
-    row("FPGA only, clear fails", 7, 7, "ClearFPGA", fpgaOnly + QStringList(clearing), false, open + QStringList("ClearFPGA"), 5, 7);
-    row("FPGA only, write unplugged", 7, 7, "unplug:WriteFPGA", fpgaOnly + QStringList(writing), false, open + fpga, 5, E);
+    row("FPGA only, written", releaseFx3, typicalFpga, "", fpgaOnly, true, open + fpga + preset, typicalFx3, releaseFpga);
+    row("FPGA only, clear fails", releaseFx3, typicalFpga, "ClearFPGA", fpgaOnly + QStringList(clearing), false, open + QStringList("ClearFPGA"), typicalFx3, typicalFpga);
+    row("FPGA only, write unplugged", releaseFx3, typicalFpga, "unplug:WriteFPGA", fpgaOnly + QStringList(writing), false, open + fpga, typicalFx3, E);
 
-    // Nothing is erased for an image that is not there, or not exactly the release's.
+    // Nothing is erased for an image that is not there, or not exactly the
+    // release's; the kinds of image that are not are tst_releasefolder's.
     const QStringList noFx3 = {imageNotTheRelease + "%fx3"};
-    QTest::newRow("no images") << 5 << 7 << "" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << 5 << 7;
-    QTest::newRow("FPGA image missing") << 5 << 7 << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << 5 << 7;
-    QTest::newRow("FPGA image empty") << 5 << 7 << "fx3 fpga=empty" << "" << QStringList(imageNotTheRelease + "%fpga") << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image corrupt") << 5 << 7 << "fx3=corrupt fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image truncated") << 5 << 7 << "fx3=truncated fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image of another version") << 5 << 7 << "fx3=v6 fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FPGA image under the FX3 name") << 5 << 7 << "fx3=swapped fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image is a text file") << 5 << 7 << "fx3=text fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image is a folder") << 5 << 7 << "fx3=folder fpga" << "" << QStringList(imageUnreadable + "%fx3") << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image missing, FPGA only") << 7 << 7 << "fpga" << "" << QStringList({skippingFx3, updatingFpga}) << true << open + fpga + preset << 5 << 9;
+    QTest::newRow("no images") << typicalFx3 << typicalFpga << "" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << typicalFx3 << typicalFpga;
+    QTest::newRow("FPGA image missing") << typicalFx3 << typicalFpga << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << typicalFx3 << typicalFpga;
+    QTest::newRow("FX3 image corrupt") << typicalFx3 << typicalFpga << "fx3=corrupt fpga" << "" << noFx3 << false << QStringList() << typicalFx3 << typicalFpga;
+    QTest::newRow("FX3 image is a folder") << typicalFx3 << typicalFpga << "fx3=folder fpga" << "" << QStringList(imageUnreadable + "%fx3") << false << QStringList() << typicalFx3 << typicalFpga;
+    QTest::newRow("FX3 image missing, FPGA only") << releaseFx3 << typicalFpga << "fpga" << "" << QStringList({skippingFx3, updatingFpga}) << true << open + fpga + preset << typicalFx3 << releaseFpga;
 }
 
 void TestWriteWorkers::update()
@@ -169,18 +166,18 @@ void TestWriteWorkers::restore_data()
     Device older;
     older.fpgaStatus = 2;
     Device failed = older;
-    failed.fx3Store = 7;
-    failed.fpgaStore = 9;
+    failed.fx3Store = releaseFx3;
+    failed.fpgaStore = releaseFpga;
     const QStringList full = {"GetDeviceList", "OpenDevice", "ClearFx3", "WriteFx3", "ClearFPGA", "WriteFPGA", "Preset"};
     const QStringList both = {restoringFx3, updatingFpga};
 
-    QTest::newRow("both written at the release") << failed << "both" << "" << both << true << full << 7 << 9;
+    QTest::newRow("both written at the release") << failed << "both" << "" << both << true << full << releaseFx3 << releaseFpga;
     Device absent = failed;
     absent.present = false;
-    QTest::newRow("no device") << absent << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << 7 << 9;
+    QTest::newRow("no device") << absent << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << releaseFx3 << releaseFpga;
     Device two = failed;
     two.otherSerialNumbers = {1234};
-    QTest::newRow("two devices") << two << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << 7 << 9;
+    QTest::newRow("two devices") << two << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << releaseFx3 << releaseFpga;
     const int E = erased;
     auto row = [&](const char *name, const char *fault, const QStringList &lines, bool succeeded, const QStringList &calls,
                    int fx3Store, int fpgaStore) {
@@ -190,26 +187,25 @@ void TestWriteWorkers::restore_data()
     const QStringList open = {"GetDeviceList", "OpenDevice"};
     const QStringList fx3 = {"ClearFx3", "WriteFx3"};
     // Its status is not looked at: the count stays 1, and entry 0 is opened.
-    row("list fails", "GetDeviceList", {failedToOpenDevice}, false, open, 5, 7);
-    row("list unplugged", "unplug:GetDeviceList", {unableToFindDevice}, false, list, 5, 7);
-    row("open fails", "OpenDevice", {failedToOpenDevice}, false, open, 5, 7);
-    row("open unplugged", "unplug:OpenDevice", {failedToOpenDevice}, false, open, 5, 7);
-    row("FX3 clear fails", "ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false, open + QStringList("ClearFx3"), 5, 7);
+    row("list fails", "GetDeviceList", {failedToOpenDevice}, false, open, typicalFx3, typicalFpga);
+    row("list unplugged", "unplug:GetDeviceList", {unableToFindDevice}, false, list, typicalFx3, typicalFpga);
+    row("open fails", "OpenDevice", {failedToOpenDevice}, false, open, typicalFx3, typicalFpga);
+    row("open unplugged", "unplug:OpenDevice", {failedToOpenDevice}, false, open, typicalFx3, typicalFpga);
+    row("FX3 clear fails", "ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false, open + QStringList("ClearFx3"), typicalFx3, typicalFpga);
     row("FX3 clear unplugged", "unplug:ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false,
-        open + QStringList("ClearFx3"), E, 7);
-    row("FX3 write fails", "WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, 7);
-    row("FX3 write unplugged", "unplug:WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, 7);
-    row("FPGA clear fails", "ClearFPGA", both + QStringList("Failed clearing FPGA."), false, open + fx3 + QStringList("ClearFPGA"), 7, 7);
+        open + QStringList("ClearFx3"), E, typicalFpga);
+    row("FX3 write fails", "WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, typicalFpga);
+    row("FX3 write unplugged", "unplug:WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, typicalFpga);
+    row("FPGA clear fails", "ClearFPGA", both + QStringList("Failed clearing FPGA."), false, open + fx3 + QStringList("ClearFPGA"), releaseFx3, typicalFpga);
     row("FPGA clear unplugged", "unplug:ClearFPGA", both + QStringList("Failed clearing FPGA."), false,
-        open + fx3 + QStringList("ClearFPGA"), 7, E);
-    row("FPGA write fails", "WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), 7, E);
-    row("FPGA write unplugged", "unplug:WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), 7, E);
-    row("preset fails", "Preset", both, true, full, 7, 9);
-    row("preset unplugged", "unplug:Preset", both, true, full, 7, 9);
-    QTest::newRow("FPGA image missing") << older << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image missing") << older << "fpga" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image corrupt") << older << "fx3=corrupt fpga" << "" << QStringList(imageNotTheRelease + "%fx3") << false << QStringList() << 5 << 7;
-    QTest::newRow("FPGA image of another version") << older << "fx3 fpga=v6" << "" << QStringList(imageNotTheRelease + "%fpga") << false << QStringList() << 5 << 7;
+        open + fx3 + QStringList("ClearFPGA"), releaseFx3, E);
+    row("FPGA write fails", "WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), releaseFx3, E);
+    row("FPGA write unplugged", "unplug:WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), releaseFx3, E);
+    row("preset fails", "Preset", both, true, full, releaseFx3, releaseFpga);
+    row("preset unplugged", "unplug:Preset", both, true, full, releaseFx3, releaseFpga);
+    QTest::newRow("FPGA image missing") << older << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << typicalFx3 << typicalFpga;
+    QTest::newRow("FX3 image missing") << older << "fpga" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << typicalFx3 << typicalFpga;
+    QTest::newRow("FX3 image corrupt") << older << "fx3=corrupt fpga" << "" << QStringList(imageNotTheRelease + "%fx3") << false << QStringList() << typicalFx3 << typicalFpga;
 }
 
 void TestWriteWorkers::restore()
@@ -221,7 +217,7 @@ void TestWriteWorkers::restore()
     const ReleaseFolder folder(images);
 
     RestoreDeviceThread worker;
-    worker.deviceInfo = recordFor(7, 9, device.serialNumber);
+    worker.deviceInfo = recordFor(releaseFx3, releaseFpga, device.serialNumber);
     worker.deviceInfo.state = NeedsRestore;
     LineRecorder recorder(worker, &RestoreDeviceThread::addLine, &RestoreDeviceThread::addStatusLine);
     recorder.run(worker, [&] {
@@ -265,8 +261,8 @@ void TestWriteWorkers::restoreWritesTheRecordedSerialAfterABootstrap()
     QCOMPARE(calls[3].op, Op::WriteFx3);
     QCOMPARE(calls[3].serialNumber, Release::bootstrapSerialNumber);
     const Device after = Simulator::device();
-    QCOMPARE(after.fx3Store, 7);
-    QCOMPARE(after.fpgaStore, 9);
+    QCOMPARE(after.fx3Store, releaseFx3);
+    QCOMPARE(after.fpgaStore, releaseFpga);
     QCOMPARE(after.serialNumber, Release::bootstrapSerialNumber);
     QCOMPARE(after.mode, Mode::Normal);
     QCOMPARE(after.fpgaStatus, 0);
