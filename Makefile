@@ -26,7 +26,7 @@ PACKAGES := cmake make g++ qtbase5-dev qtbase5-dev-tools libx11-dev xvfb xauth \
             binutils-mingw-w64-x86-64
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build run sim-scenario test sanitize tidy bench clean \
+.PHONY: all deps build run pictures release-change sim-scenario test sanitize tidy bench clean \
         windows-deps qt-kit qt-kit32 windows windows-test windows-test64 windows-test32
 
 all: build
@@ -68,6 +68,16 @@ run: build
 	else \
 	    $(MAKE) --no-print-directory sim-scenario SCENARIO=$(SCENARIO) && cd $(BIN) && ./orv1600-updater; \
 	fi
+
+# The pictures in docs/: the typical walk-through, at 96 DPI, of the
+# release this build carries.
+pictures: build
+	cd $(BIN) && ./orv-walkthrough typical --out $(CURDIR)/docs/typical-run
+
+# The next release made by its recipe in a scratch copy, and the tests that
+# read the release run against it.
+release-change: build
+	bash tests/release/nextrelease.sh $(CURDIR) $(BUILD_DIR)/bin/orv-mkimage
 
 # Puts the simulated device of a real run in the named scenario; orv-sim
 # lists them.
