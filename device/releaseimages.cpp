@@ -55,7 +55,7 @@ QString Release::readImage(const QString &path, QByteArray *content)
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return ReleaseText::tr("Firmware image cannot be read: %1").arg(shown);
-    const QString notTheRelease = ReleaseText::tr("Firmware image is not the release's image: %1").arg(shown);
+    QString notTheRelease = ReleaseText::tr("Firmware image is not the release's image: %1").arg(shown);
     const BuiltImage expected = builtImages().value(info.fileName());
     if (expected.digest.isEmpty() || file.size() != expected.size)
         return notTheRelease;
