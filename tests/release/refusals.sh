@@ -29,8 +29,8 @@ while IFS='|' read -r name change expected; do
         failed=1
     fi
 done <<'ROWS'
-malformed|echo '{"fx3": 7, "fpga": ' >release.json|^ +.*/firmware/release\.json: does not parse: .+$
-not an object|echo '[7, 9]' >release.json|^ +.*/firmware/release\.json: is not an object of "fx3", "fpga" and "table"$
+malformed|echo '{"fx3": ' >release.json|^ +.*/firmware/release\.json: does not parse: .+$
+not an object|echo '[1, 2]' >release.json|^ +.*/firmware/release\.json: is not an object of "fx3", "fpga" and "table"$
 a version that is no number|sed -i 's/"fpga": *[0-9]*/"fpga": "nine"/' release.json|^ +.*/firmware/release\.json: "fpga" is not a version number \(a whole number from 1\)$
 a table row that is no pair|sed -i 's/"table": *\[/"table": [[1], /' release.json|^ +.*/firmware/release\.json: table row 0 is not a \[firmware, FPGA\] pair$
 FPGA image missing|rm ORV-FPGA-v*.rbf|^ +.*/firmware/release\.json: the release's image ORV-FPGA-v[0-9]+\.rbf is not in firmware/$
