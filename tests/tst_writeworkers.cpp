@@ -70,6 +70,8 @@ void TestWriteWorkers::update_data()
     QTest::addColumn<int>("fx3Store");
     QTest::addColumn<int>("fpgaStore");
 
+    // The stores of the typical device (T) and of the release (R).
+    const int T3 = typicalFx3, TF = typicalFpga, R3 = releaseFx3, RF = releaseFpga;
     const QStringList open = {"OpenDevice"};
     const QStringList fx3 = {"ClearFx3", "WriteFx3"};
     const QStringList fpga = {"ClearFPGA", "WriteFPGA"};
@@ -77,10 +79,10 @@ void TestWriteWorkers::update_data()
     const QStringList full = open + fx3 + fpga + preset;
     const QStringList both = {updatingFx3, updatingFpga};
 
-    QTest::newRow("unknown versions") << 0 << 0 << "both" << "" << both << true << full << releaseFx3 << releaseFpga;
-    QTest::newRow("newer device") << laterFx3 << laterFpga << "both" << "" << both << true << full << releaseFx3 << releaseFpga;
-    QTest::newRow("both current") << releaseFx3 << releaseFpga << "both" << "" << QStringList({skippingFx3, skippingFpga}) << true << open + preset << typicalFx3 << typicalFpga;
-    QTest::newRow("only FX3 differs") << typicalFx3 << releaseFpga << "both" << "" << QStringList({updatingFx3, skippingFpga}) << true << open + fx3 + preset << releaseFx3 << typicalFpga;
+    QTest::newRow("unknown versions") << 0 << 0 << "both" << "" << both << true << full << R3 << RF;
+    QTest::newRow("newer device") << laterFx3 << laterFpga << "both" << "" << both << true << full << R3 << RF;
+    QTest::newRow("both current") << R3 << RF << "both" << "" << QStringList({skippingFx3, skippingFpga}) << true << open + preset << T3 << TF;
+    QTest::newRow("only FX3 differs") << T3 << RF << "both" << "" << QStringList({updatingFx3, skippingFpga}) << true << open + fx3 + preset << R3 << TF;
 
     // Each call made to fail, and cut off by an unplug, which leaves the
     // store it was erasing or writing erased. The preset's result is ignored.
@@ -92,31 +94,31 @@ void TestWriteWorkers::update_data()
     const QString cannotFind = "Cannot Find Device";
     const QString clearing = "Failed Clearing";
     const QString writing = "Failed Writing";
-    row("open fails", typicalFx3, typicalFpga, "OpenDevice", {cannotFind}, false, open, typicalFx3, typicalFpga);
-    row("open unplugged", typicalFx3, typicalFpga, "unplug:OpenDevice", {cannotFind}, false, open, typicalFx3, typicalFpga);
-    row("FX3 clear fails", typicalFx3, typicalFpga, "ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, typicalFx3, typicalFpga);
-    row("FX3 clear unplugged", typicalFx3, typicalFpga, "unplug:ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, E, typicalFpga);
-    row("FX3 write fails", typicalFx3, typicalFpga, "WriteFx3", {updatingFx3, writing}, false, open + fx3, E, typicalFpga);
-    row("FX3 write unplugged", typicalFx3, typicalFpga, "unplug:WriteFx3", {updatingFx3, writing}, false, open + fx3, E, typicalFpga);
-    row("FPGA clear fails", typicalFx3, typicalFpga, "ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), releaseFx3, typicalFpga);
-    row("FPGA clear unplugged", typicalFx3, typicalFpga, "unplug:ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), releaseFx3, E);
-    row("FPGA write fails", typicalFx3, typicalFpga, "WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, releaseFx3, E);
-    row("FPGA write unplugged", typicalFx3, typicalFpga, "unplug:WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, releaseFx3, E);
-    row("preset fails", typicalFx3, typicalFpga, "Preset", both, true, full, releaseFx3, releaseFpga);
-    row("preset unplugged", typicalFx3, typicalFpga, "unplug:Preset", both, true, full, releaseFx3, releaseFpga);
+    row("open fails", T3, TF, "OpenDevice", {cannotFind}, false, open, T3, TF);
+    row("open unplugged", T3, TF, "unplug:OpenDevice", {cannotFind}, false, open, T3, TF);
+    row("FX3 clear fails", T3, TF, "ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, T3, TF);
+    row("FX3 clear unplugged", T3, TF, "unplug:ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, E, TF);
+    row("FX3 write fails", T3, TF, "WriteFx3", {updatingFx3, writing}, false, open + fx3, E, TF);
+    row("FX3 write unplugged", T3, TF, "unplug:WriteFx3", {updatingFx3, writing}, false, open + fx3, E, TF);
+    row("FPGA clear fails", T3, TF, "ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), R3, TF);
+    row("FPGA clear unplugged", T3, TF, "unplug:ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), R3, E);
+    row("FPGA write fails", T3, TF, "WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, R3, E);
+    row("FPGA write unplugged", T3, TF, "unplug:WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, R3, E);
+    row("preset fails", T3, TF, "Preset", both, true, full, R3, RF);
+    row("preset unplugged", T3, TF, "unplug:Preset", both, true, full, R3, RF);
     const QStringList fpgaOnly = {skippingFx3, updatingFpga};
-    row("FPGA only, written", releaseFx3, typicalFpga, "", fpgaOnly, true, open + fpga + preset, typicalFx3, releaseFpga);
-    row("FPGA only, clear fails", releaseFx3, typicalFpga, "ClearFPGA", fpgaOnly + QStringList(clearing), false, open + QStringList("ClearFPGA"), typicalFx3, typicalFpga);
-    row("FPGA only, write unplugged", releaseFx3, typicalFpga, "unplug:WriteFPGA", fpgaOnly + QStringList(writing), false, open + fpga, typicalFx3, E);
+    row("FPGA only, written", R3, TF, "", fpgaOnly, true, open + fpga + preset, T3, RF);
+    row("FPGA only, clear fails", R3, TF, "ClearFPGA", fpgaOnly + QStringList(clearing), false, open + QStringList("ClearFPGA"), T3, TF);
+    row("FPGA only, write unplugged", R3, TF, "unplug:WriteFPGA", fpgaOnly + QStringList(writing), false, open + fpga, T3, E);
 
     // Nothing is erased for an image that is not there, or not exactly the
     // release's; the kinds of image that are not are tst_releasefolder's.
     const QStringList noFx3 = {imageNotTheRelease + "%fx3"};
-    QTest::newRow("no images") << typicalFx3 << typicalFpga << "" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << typicalFx3 << typicalFpga;
-    QTest::newRow("FPGA image missing") << typicalFx3 << typicalFpga << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << typicalFx3 << typicalFpga;
-    QTest::newRow("FX3 image corrupt") << typicalFx3 << typicalFpga << "fx3=corrupt fpga" << "" << noFx3 << false << QStringList() << typicalFx3 << typicalFpga;
-    QTest::newRow("FX3 image is a folder") << typicalFx3 << typicalFpga << "fx3=folder fpga" << "" << QStringList(imageUnreadable + "%fx3") << false << QStringList() << typicalFx3 << typicalFpga;
-    QTest::newRow("FX3 image missing, FPGA only") << releaseFx3 << typicalFpga << "fpga" << "" << QStringList({skippingFx3, updatingFpga}) << true << open + fpga + preset << typicalFx3 << releaseFpga;
+    QTest::newRow("no images") << T3 << TF << "" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << T3 << TF;
+    QTest::newRow("FPGA image missing") << T3 << TF << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image corrupt") << T3 << TF << "fx3=corrupt fpga" << "" << noFx3 << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image is a folder") << T3 << TF << "fx3=folder fpga" << "" << QStringList(imageUnreadable + "%fx3") << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image missing, FPGA only") << R3 << TF << "fpga" << "" << QStringList({skippingFx3, updatingFpga}) << true << open + fpga + preset << T3 << RF;
 }
 
 void TestWriteWorkers::update()
@@ -163,21 +165,23 @@ void TestWriteWorkers::restore_data()
     QTest::addColumn<int>("fx3Store");
     QTest::addColumn<int>("fpgaStore");
 
+    // The stores of the typical device (T) and of the release (R).
+    const int T3 = typicalFx3, TF = typicalFpga, R3 = releaseFx3, RF = releaseFpga;
     Device older;
     older.fpgaStatus = 2;
     Device failed = older;
-    failed.fx3Store = releaseFx3;
-    failed.fpgaStore = releaseFpga;
+    failed.fx3Store = R3;
+    failed.fpgaStore = RF;
     const QStringList full = {"GetDeviceList", "OpenDevice", "ClearFx3", "WriteFx3", "ClearFPGA", "WriteFPGA", "Preset"};
     const QStringList both = {restoringFx3, updatingFpga};
 
-    QTest::newRow("both written at the release") << failed << "both" << "" << both << true << full << releaseFx3 << releaseFpga;
+    QTest::newRow("both written at the release") << failed << "both" << "" << both << true << full << R3 << RF;
     Device absent = failed;
     absent.present = false;
-    QTest::newRow("no device") << absent << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << releaseFx3 << releaseFpga;
+    QTest::newRow("no device") << absent << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << R3 << RF;
     Device two = failed;
     two.otherSerialNumbers = {1234};
-    QTest::newRow("two devices") << two << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << releaseFx3 << releaseFpga;
+    QTest::newRow("two devices") << two << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << R3 << RF;
     const int E = erased;
     auto row = [&](const char *name, const char *fault, const QStringList &lines, bool succeeded, const QStringList &calls,
                    int fx3Store, int fpgaStore) {
@@ -187,25 +191,25 @@ void TestWriteWorkers::restore_data()
     const QStringList open = {"GetDeviceList", "OpenDevice"};
     const QStringList fx3 = {"ClearFx3", "WriteFx3"};
     // Its status is not looked at: the count stays 1, and entry 0 is opened.
-    row("list fails", "GetDeviceList", {failedToOpenDevice}, false, open, typicalFx3, typicalFpga);
-    row("list unplugged", "unplug:GetDeviceList", {unableToFindDevice}, false, list, typicalFx3, typicalFpga);
-    row("open fails", "OpenDevice", {failedToOpenDevice}, false, open, typicalFx3, typicalFpga);
-    row("open unplugged", "unplug:OpenDevice", {failedToOpenDevice}, false, open, typicalFx3, typicalFpga);
-    row("FX3 clear fails", "ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false, open + QStringList("ClearFx3"), typicalFx3, typicalFpga);
+    row("list fails", "GetDeviceList", {failedToOpenDevice}, false, open, T3, TF);
+    row("list unplugged", "unplug:GetDeviceList", {unableToFindDevice}, false, list, T3, TF);
+    row("open fails", "OpenDevice", {failedToOpenDevice}, false, open, T3, TF);
+    row("open unplugged", "unplug:OpenDevice", {failedToOpenDevice}, false, open, T3, TF);
+    row("FX3 clear fails", "ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false, open + QStringList("ClearFx3"), T3, TF);
     row("FX3 clear unplugged", "unplug:ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false,
-        open + QStringList("ClearFx3"), E, typicalFpga);
-    row("FX3 write fails", "WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, typicalFpga);
-    row("FX3 write unplugged", "unplug:WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, typicalFpga);
-    row("FPGA clear fails", "ClearFPGA", both + QStringList("Failed clearing FPGA."), false, open + fx3 + QStringList("ClearFPGA"), releaseFx3, typicalFpga);
+        open + QStringList("ClearFx3"), E, TF);
+    row("FX3 write fails", "WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, TF);
+    row("FX3 write unplugged", "unplug:WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, TF);
+    row("FPGA clear fails", "ClearFPGA", both + QStringList("Failed clearing FPGA."), false, open + fx3 + QStringList("ClearFPGA"), R3, TF);
     row("FPGA clear unplugged", "unplug:ClearFPGA", both + QStringList("Failed clearing FPGA."), false,
-        open + fx3 + QStringList("ClearFPGA"), releaseFx3, E);
-    row("FPGA write fails", "WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), releaseFx3, E);
-    row("FPGA write unplugged", "unplug:WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), releaseFx3, E);
-    row("preset fails", "Preset", both, true, full, releaseFx3, releaseFpga);
-    row("preset unplugged", "unplug:Preset", both, true, full, releaseFx3, releaseFpga);
-    QTest::newRow("FPGA image missing") << older << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << typicalFx3 << typicalFpga;
-    QTest::newRow("FX3 image missing") << older << "fpga" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << typicalFx3 << typicalFpga;
-    QTest::newRow("FX3 image corrupt") << older << "fx3=corrupt fpga" << "" << QStringList(imageNotTheRelease + "%fx3") << false << QStringList() << typicalFx3 << typicalFpga;
+        open + fx3 + QStringList("ClearFPGA"), R3, E);
+    row("FPGA write fails", "WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), R3, E);
+    row("FPGA write unplugged", "unplug:WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), R3, E);
+    row("preset fails", "Preset", both, true, full, R3, RF);
+    row("preset unplugged", "unplug:Preset", both, true, full, R3, RF);
+    QTest::newRow("FPGA image missing") << older << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image missing") << older << "fpga" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image corrupt") << older << "fx3=corrupt fpga" << "" << QStringList(imageNotTheRelease + "%fx3") << false << QStringList() << T3 << TF;
 }
 
 void TestWriteWorkers::restore()
