@@ -3,8 +3,9 @@
 # make test     installs what is missing, builds, and runs every test
 # make windows  installs what is missing, builds the Qt kits for Windows once
 #               per machine, cross-builds the Windows program and writes its
-#               packages, build-windows/orv1600-updater-VERSION-win64.zip and
-#               build-windows32/orv1600-updater-VERSION-win32.zip
+#               packages, build-windows/orv1600-updater-VERSION-firmware-RELEASE-win64.zip
+#               and build-windows32/orv1600-updater-VERSION-firmware-RELEASE-win32.zip
+# make pictures remakes the pictures in docs/ from the walk-through
 
 MAKEFLAGS += --no-print-directory
 
