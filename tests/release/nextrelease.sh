@@ -9,7 +9,12 @@
 set -euo pipefail
 source=$(cd "$1" && pwd)
 mkimage=$(realpath "$2")
-scratch=${3:-$(mktemp -d)}
+scratch=${3:-}
+if [ -z "$scratch" ]; then
+    scratch=$(mktemp -d)
+    # Kept for a look when something failed.
+    trap '[ $? -ne 0 ] || rm -rf "$scratch"' EXIT
+fi
 start=$SECONDS
 step() { echo "=== $* ($((SECONDS - start)) s)"; }
 

@@ -31,14 +31,14 @@ while IFS='|' read -r name change expected; do
 done <<'ROWS'
 malformed|echo '{"fx3": ' >release.json|^ +.*/firmware/release\.json: does not parse: .+$
 not an object|echo '[1, 2]' >release.json|^ +.*/firmware/release\.json: is not an object of "fx3", "fpga" and "table"$
-a version that is no number|sed -i 's/"fpga": *[0-9]*/"fpga": "nine"/' release.json|^ +.*/firmware/release\.json: "fpga" is not a version number \(a whole number from 1\)$
-a table row that is no pair|sed -i 's/"table": *\[/"table": [[1], /' release.json|^ +.*/firmware/release\.json: table row 0 is not a \[firmware, FPGA\] pair$
+a version that is no number|echo '{"fx3": 1, "fpga": "one", "table": [[1, 1]]}' >release.json|^ +.*/firmware/release\.json: "fpga" is not a version number \(a whole number from 1\)$
+a table row that is no pair|echo '{"fx3": 1, "fpga": 1, "table": [[1]]}' >release.json|^ +.*/firmware/release\.json: table row 0 is not a \[firmware, FPGA\] pair$
 FPGA image missing|rm ORV-FPGA-v*.rbf|^ +.*/firmware/release\.json: the release's image ORV-FPGA-v[0-9]+\.rbf is not in firmware/$
 FX3 image missing|rm ORV-Cypress-v*.img|^ +.*/firmware/release\.json: the release's image ORV-Cypress-v[0-9]+\.img is not in firmware/$
 an image of another release|cp ORV-Cypress-v*.img ORV-Cypress-v0.img|^ +.*/firmware/ORV-Cypress-v0\.img: not the release's: firmware/ holds only release\.json, ORV-Cypress-v[0-9]+\.img and ORV-FPGA-v[0-9]+\.rbf$
 a checksum file of old|touch SHA256SUMS|^ +.*/firmware/SHA256SUMS: not the release's: firmware/ holds only
-the release is no row of the table|sed -i 's/"table": *\[.*\]/"table": [[1, 1]]/' release.json|^ +.*/firmware/release\.json: the release, FX3 [0-9]+ and FPGA [0-9]+, disagrees with the table: it has no row \[[0-9]+, [0-9]+\]$
-the table falls back|sed -i 's/"table": *\[/"table": [[99, 99], /' release.json|^ +.*/firmware/release\.json: the table's firmware numbers do not rise: [0-9]+ after 99$
+the release is no row of the table|echo '{"fx3": 1, "fpga": 2, "table": [[1, 1], [2, 2]]}' >release.json|^ +.*/firmware/release\.json: the release, FX3 1 and FPGA 2, disagrees with the table: it has no row \[1, 2\]$
+the table falls back|echo '{"fx3": 1, "fpga": 1, "table": [[3, 3], [1, 1]]}' >release.json|^ +.*/firmware/release\.json: the table's firmware numbers do not rise: 1 after 3$
 the release as it is|true|^-- The release: firmware ([0-9]+)\.\1\.[0-9]+ \(FX3 [0-9]+, FPGA [0-9]+\)$
 ROWS
 exit $failed
