@@ -3,8 +3,9 @@
 # make test     installs what is missing, builds, and runs every test
 # make windows  installs what is missing, builds the Qt kits for Windows once
 #               per machine, cross-builds the Windows program and writes its
-#               packages, build-windows/orv1600-updater-VERSION-win64.zip and
-#               build-windows32/orv1600-updater-VERSION-win32.zip
+#               packages, build-windows/orv1600-updater-VERSION-firmware-RELEASE-win64.zip
+#               and build-windows32/orv1600-updater-VERSION-firmware-RELEASE-win32.zip
+# make pictures remakes the pictures in docs/ from the walk-through
 
 MAKEFLAGS += --no-print-directory
 
@@ -26,7 +27,7 @@ PACKAGES := cmake make g++ qtbase5-dev qtbase5-dev-tools qtbase5-private-dev lib
             binutils-mingw-w64-x86-64
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build run sim-scenario test sanitize tidy bench clean \
+.PHONY: all deps build run pictures release-change sim-scenario test sanitize tidy bench clean \
         windows-deps qt-kit qt-kit32 windows windows-test windows-test64 windows-test32
 
 all: build
@@ -72,6 +73,16 @@ run: build
 	    $(MAKE) --no-print-directory sim-scenario SCENARIO=$(SCENARIO) && \
 	    { [ ! -x $(BIN)/orv-sim ] || $(BIN)/orv-sim prepare; } && cd $(BIN) && ./orv1600-updater; \
 	fi
+
+# The pictures in docs/: the typical walk-through, at 96 DPI, of the
+# release this build carries.
+pictures: build
+	cd $(BIN) && ./orv-walkthrough typical --out $(CURDIR)/docs/typical-run
+
+# The next release made by its recipe in a scratch copy, and the tests that
+# read the release run against it.
+release-change: build
+	bash tests/release/nextrelease.sh $(CURDIR) $(BUILD_DIR)/bin/orv-mkimage
 
 # Puts the simulated device of a real run in the named scenario; orv-sim
 # lists them.

@@ -6,20 +6,28 @@
 //                  against a bare QMainWindow with one QTextEdit
 //   peak-rss       peak resident memory through a full simulated update,
 //                  against the bare window
+//   release-decide time to decide which release a run uses, with a sparse
+//                  2,000 MB file as the FPGA image, against the intact release
+//   release-rss    peak resident memory of the same, against the same
 // Every figure is the median of several runs.
 
 #include "firmwarerelease.h"
 #include "mainwindow.h"
 #include "processusage.h"
+#include "releaseimages.h"
 #include "simulator.h"
 #include "updatedevicethread.h"
 #include "workerwait.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
@@ -77,8 +85,8 @@ WaitFigures measureWait(bool spin)
     QTextEdit log;
     UpdateDeviceThread worker;
     worker.deviceInfo.serialNumber = device.serialNumber;
-    worker.deviceInfo.fx3Version = 5;
-    worker.deviceInfo.fpgaVersion = 7;
+    worker.deviceInfo.fx3Version = Release::typicalDevice.fx3;
+    worker.deviceInfo.fpgaVersion = Release::typicalDevice.fpga;
     worker.deviceInfo.targetFx3Version = Release::versions.fx3;
     worker.deviceInfo.targetFpgaVersion = Release::versions.fpga;
 
@@ -155,6 +163,30 @@ int child(const QString &what)
             window.findChild<QPushButton *>(QLatin1String(name))->click();
         if (Simulator::device().fpgaStore != Release::versions.fpga)
             std::fprintf(stderr, "orv-bench: the simulated update did not complete\n");
+    } else if (what == QLatin1String("release-oversize") || what == QLatin1String("release-intact")) {
+        // The release beside the bench, or with a file of 2,000 MB, taking
+        // no room on the disk, in the FPGA image's place.
+        QTemporaryDir dir;
+        const QDir release(Release::folderName());
+        const QDir copy(QDir(dir.path()).filePath(Release::folderName()));
+        QDir(dir.path()).mkdir(Release::folderName());
+        const QString fx3 = QFileInfo(QString::fromStdString(fx3ImagePath(Release::versions))).fileName();
+        const QString fpga = QFileInfo(QString::fromStdString(fpgaImagePath(Release::versions))).fileName();
+        QFile::copy(release.filePath(fx3), copy.filePath(fx3));
+        if (what == QLatin1String("release-intact")) {
+            QFile::copy(release.filePath(fpga), copy.filePath(fpga));
+        } else {
+            QFile oversize(copy.filePath(fpga));
+            if (!oversize.open(QIODevice::WriteOnly) || !oversize.resize(2000LL * 1024 * 1024))
+                return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const Release::FolderChoice choice = Release::chooseFolder(dir.path(), QString());
+        if (choice.problems.isEmpty() != (what == QLatin1String("release-intact")))
+            std::fprintf(stderr, "orv-bench: the release was not decided as it should be\n");
+        std::printf("%.3f %ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e6, peakRssKiB());
+        return 0;
     } else if (what == QLatin1String("bare-rss")) {
         QMainWindow window;
         window.setCentralWidget(new QTextEdit);
@@ -169,6 +201,14 @@ int child(const QString &what)
     }
     std::printf("%ld\n", peakRssKiB());
     return 0;
+}
+
+QByteArray childOutput(const QString &what)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), what});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
 }
 
 double runChild(const QString &what, bool timeToOutput)
@@ -244,10 +284,25 @@ int main(int argc, char *argv[])
         bareRss.push_back(runChild(QStringLiteral("bare-rss"), false) / 1024.0);
     }
 
+    std::printf("Deciding the release, with a 2,000 MB file as its FPGA image and intact, %d times each...\n",
+                memoryRuns);
+    std::fflush(stdout);
+    std::vector<double> oversizeMs, intactMs, oversizeRss, intactRss;
+    for (int run = 0; run < memoryRuns; ++run) {
+        const QList<QByteArray> oversize = childOutput(QStringLiteral("release-oversize")).simplified().split(' ');
+        const QList<QByteArray> intact = childOutput(QStringLiteral("release-intact")).simplified().split(' ');
+        oversizeMs.push_back(oversize.value(0).toDouble());
+        oversizeRss.push_back(oversize.value(1).toDouble() / 1024.0);
+        intactMs.push_back(intact.value(0).toDouble());
+        intactRss.push_back(intact.value(1).toDouble() / 1024.0);
+    }
+
     std::printf("\n");
     report("wait-cpu", median(oursCpu), median(spinCpu), "ms");
     report("message-delay", median(oursDelay), median(spinDelay), "ms");
     report("startup", median(oursStart), median(bareStart), "ms");
     report("peak-rss", median(oursRss), median(bareRss), "MiB");
+    report("release-decide", median(oversizeMs), median(intactMs), "ms");
+    report("release-rss", median(oversizeRss), median(intactRss), "MiB");
     return 0;
 }

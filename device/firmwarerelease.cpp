@@ -2,21 +2,9 @@
 
 #include "deviceinfo.h"
 
-#include <array>
 #include <cstdio>
 
 namespace {
-
-struct TableRow
-{
-    int32_t firmware;
-    int32_t fpga;
-};
-
-// The FPGA configuration that ships with each FX3 firmware number.
-constexpr std::array<TableRow, 6> fpgaTable{{
-    {2, 3}, {3, 5}, {4, 6}, {5, 7}, {6, 8}, {7, 9},
-}};
 
 std::string formatPath(const char *format, int32_t version)
 {
@@ -34,9 +22,9 @@ QString Release::folderName()
 
 VersionPair fpgaVersionFor(int32_t reportedFirmwareVersion)
 {
-    for (const TableRow &row : fpgaTable) {
-        if (row.firmware == reportedFirmwareVersion)
-            return {row.firmware, row.fpga};
+    for (const VersionPair &row : Release::table) {
+        if (row.fx3 == reportedFirmwareVersion)
+            return row;
     }
     return {0, 0};
 }

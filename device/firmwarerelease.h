@@ -1,6 +1,9 @@
 #ifndef FIRMWARERELEASE_H
 #define FIRMWARERELEASE_H
 
+#include "releaseversions.h"
+#include "versionpair.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -8,16 +11,9 @@
 
 struct DeviceInfo;
 
-// An FX3 program version and an FPGA configuration version, FX3 first.
-struct VersionPair
-{
-    int32_t fx3 = 0;
-    int32_t fpga = 0;
-};
-
-// The one release this updater carries, and the device's rules around it.
+// The device's rules around the release this updater carries
+// (releaseversions.h, made by the build from firmware/release.json).
 namespace Release {
-constexpr VersionPair versions{7, 9};
 // The serial number a device brought up from its boot loader is given.
 constexpr int32_t bootstrapSerialNumber = 25203003;
 // What orvConfigNetGetFPGAStatus reports when the FPGA did not load.

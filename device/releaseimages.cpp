@@ -35,23 +35,49 @@ bool holdsFirmwareFolder(const QString &folder)
 
 } // namespace
 
+Release::ImageDigests Release::builtDigests()
+{
+    ImageDigests digests;
+    const BuiltImages images = builtImages();
+    for (auto image = images.begin(); image != images.end(); ++image)
+        digests.insert(image.key(), image.value().digest);
+    return digests;
+}
+
 QString Release::readImage(const QString &path, QByteArray *content)
 {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(QDir::cleanPath(info.absoluteFilePath()));
     if (!info.exists())
         return ReleaseText::tr("Firmware image not found: %1").arg(shown);
-    // Reading it is the only sure test of whether it can be read: on
+    // Opening it is the only sure test of whether it can be read: on
     // Windows, file permissions are not what they seem.
     QFile file(path);
-    QByteArray bytes;
-    if (info.isFile() && file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!info.isFile() || !file.isOpen() || file.error() != QFileDevice::NoError || bytes.size() != file.size())
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return ReleaseText::tr("Firmware image cannot be read: %1").arg(shown);
-    const QByteArray expected = builtDigests().value(info.fileName());
-    if (expected.isEmpty() || QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != expected)
-        return ReleaseText::tr("Firmware image is not the release's image: %1").arg(shown);
+    QString notTheRelease = ReleaseText::tr("Firmware image is not the release's image: %1").arg(shown);
+    const BuiltImage expected = builtImages().value(info.fileName());
+    if (expected.digest.isEmpty() || file.size() != expected.size)
+        return notTheRelease;
+
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray bytes;
+    if (content)
+        bytes.reserve(int(expected.size));
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    qint64 got = 0;
+    // Never past the release's size, should the file grow meanwhile.
+    while (total <= expected.size && (got = file.read(chunk.data(), chunk.size())) > 0) {
+        hash.addData(chunk.constData(), int(got));
+        if (content)
+            bytes.append(chunk.constData(), int(got));
+        total += got;
+    }
+    if (got < 0 || file.error() != QFileDevice::NoError)
+        return ReleaseText::tr("Firmware image cannot be read: %1").arg(shown);
+    if (total != expected.size || hash.result().toHex() != expected.digest)
+        return notTheRelease;
     if (content)
         *content = bytes;
     return QString();

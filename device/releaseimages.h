@@ -8,14 +8,23 @@
 
 namespace Release {
 
+// An image file of the release as the build found it.
+struct BuiltImage
+{
+    QByteArray digest; // SHA-256, lower-case hex
+    qint64 size = 0;
+};
+using BuiltImages = QHash<QString, BuiltImage>;
 // The SHA-256 of each image file of the release, in lower-case hex, by file
 // name.
 using ImageDigests = QHash<QString, QByteArray>;
 
-// The digests the build recorded from the release's firmware folder.
+// What the build recorded of the release's firmware folder, by file name.
+BuiltImages builtImages();
 ImageDigests builtDigests();
 
-// Reads the image at path whole and compares it with the release's digest.
+// Compares the image at path with the release's, reading no further than
+// the release's own size: a file of another size is not read at all.
 // Returns the operator's line when it is missing, unreadable or not the
 // release's, naming it by its full path; otherwise an empty text, with its
 // bytes in *content when asked for.

@@ -15,7 +15,7 @@ struct Scenario
 {
     QString name;
     QString description; // the device, and what the operator does
-    // Turns a device of firmware 5 with its FPGA loaded, plugged in and
+    // Turns the typical device, its FPGA loaded, plugged in and
     // with no fault pending, into the scenario's.
     void (*setUp)(Device &device, QVector<Fault> &faults);
     // The button the operator presses after Check Versions, as it reads,

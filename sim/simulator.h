@@ -5,6 +5,7 @@
 // faults, and read back its state and every call the library received.
 
 #include "orv_api.h"
+#include "releaseversions.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,15 +60,16 @@ struct ORVSIM_EXPORT Device
     bool present = true;
     Mode mode = Mode::Normal;
     int32_t serialNumber = 25203117;
-    int32_t fx3Store = 5;
-    int32_t fpgaStore = 7;
+    int32_t fx3Store = Release::typicalDevice.fx3;
+    int32_t fpgaStore = Release::typicalDevice.fpga;
     int32_t fpgaStatus = 0; // 2: the FPGA failed to load
     int fx3WriteMs = 0;
     int fpgaWriteMs = 0;
     // Further devices on the bus, listed after this one but not simulated.
     QVector<int32_t> otherSerialNumbers;
 
-    // The device of a typical run: firmware 5, FPGA loaded, writes that take
+    // The device of a typical run: two releases below the updater's, FPGA
+    // loaded, writes that take
     // a few seconds.
     static Device typical();
 };

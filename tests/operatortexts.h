@@ -4,6 +4,7 @@
 // What the updater tells the operator, word for word as it writes it: the
 // tests hold the log, the workers' lines and the dialogs to these.
 
+#include "releasenumbers.h"
 #include "simulator.h"
 
 #include <QColor>
@@ -36,7 +37,7 @@ const QStringList noDeviceLines = {"Failed to detect device.",
                                    "If you continue to receive this message, contact Tessaly."};
 const QString bootstrappedSerial = "Found serial 25203003";
 // The typical device, checked once it holds the release.
-const QStringList upToDate = {"Found ORV1600", "Serial 25203117, with firmware 7.7.9",
+const QStringList upToDate = {"Found ORV1600", "Serial 25203117, with firmware " + releaseText(),
                               "Firmware does not require update."};
 
 // The result of a write: its first line in colour, the rest in the palette's.

@@ -49,12 +49,12 @@ void TestCheckFlow::check_data()
 
     const int serial = Device().serialNumber;
     Device d;
-    QTest::newRow("firmware 5")
+    QTest::newRow("typical firmware")
         << d << "" << Answer::Accept
-        << QStringList({"Found ORV1600", "Serial 25203117, with firmware 5.5.7", "Firmware requires update.", "Press Update to continue."})
+        << QStringList({"Found ORV1600", "Serial 25203117, with firmware " + typicalText(), "Firmware requires update.", "Press Update to continue."})
         << checkCalls << true << false << int(Ready) << serial;
-    d.fx3Store = 7;
-    QTest::newRow("firmware 7")
+    d.fx3Store = releaseFx3;
+    QTest::newRow("the release's firmware")
         << d << "" << Answer::Accept
         << upToDate
         << checkCalls << false << false << int(Ready) << serial;
@@ -66,10 +66,10 @@ void TestCheckFlow::check_data()
             << checkCalls << true << false << int(Ready) << serial;
     }
     // A device of a later release is asked about before it is written back.
-    d.fx3Store = 8;
+    d.fx3Store = laterFx3;
     QTest::newRow("later release, Yes")
         << d << "" << Answer::Accept
-        << QStringList({"Found ORV1600", "Serial 25203117, with firmware 8", "Firmware can now be updated.", "Press Update to continue."})
+        << QStringList({"Found ORV1600", "Serial 25203117, with firmware " + QString::number(laterFx3), "Firmware can now be updated.", "Press Update to continue."})
         << checkCalls << true << false << int(Ready) << serial;
     d.fx3Store = 12;
     QTest::newRow("later release, No")
@@ -86,7 +86,7 @@ void TestCheckFlow::check_data()
     QTest::newRow("later release, Space held, then pressed")
         << d << "" << Answer::Space << newerYes << checkCalls << true << false << int(Ready) << serial;
     d = Device();
-    d.fx3Store = 7;
+    d.fx3Store = releaseFx3;
     d.fpgaStatus = 2;
     const QStringList fpgaFailed = {"FPGA failed to load.", "Attempting to bootstrap firmware.",
                                     "Found serial 25203117", "Firmware can now be restored.",
@@ -188,7 +188,7 @@ void TestCheckFlow::check()
         QCOMPARE(info.targetFpgaVersion, Release::versions.fpga);
         const QVector<Call> calls = Simulator::calls();
         const Call &boot = calls[calls.size() - 2];
-        QVERIFY2(isPrivateCopy(boot.path, "./firmware/ORV-Cypress-v7.img"), qPrintable(boot.path));
+        QVERIFY2(isPrivateCopy(boot.path, QString::fromStdString(fx3ImagePath(Release::versions))), qPrintable(boot.path));
         // The handle the bootstrap gave, or -1 when it gave none, is closed.
         QCOMPARE(calls.last().handle, boot.status == ORV_SUCCESS ? boot.handle : -1);
     } else {
@@ -210,10 +210,10 @@ void TestCheckFlow::newerDeviceIsAskedAbout_data()
     QTest::addColumn<bool>("update");
     const QStringList yes = {"Firmware can now be updated.", "Press Update to continue."};
     const QStringList no = {"Cancelling operation."};
-    QTest::newRow("a later release, Yes") << 8 << Answer::Accept << yes << true;
+    QTest::newRow("a later release, Yes") << laterFx3 << Answer::Accept << yes << true;
     QTest::newRow("a later release, No") << 12 << Answer::Cancel << no << false;
-    QTest::newRow("Escape answers No") << 8 << Answer::Escape << no << false;
-    QTest::newRow("window control answers No") << 8 << Answer::WindowControl << no << false;
+    QTest::newRow("Escape answers No") << laterFx3 << Answer::Escape << no << false;
+    QTest::newRow("window control answers No") << laterFx3 << Answer::WindowControl << no << false;
 }
 
 void TestCheckFlow::newerDeviceIsAskedAbout()
@@ -276,14 +276,12 @@ void TestCheckFlow::damagedReleaseEnablesNothing_data()
     QTest::newRow("boot loader, FX3 image missing") << d << "fpga" << imageNotFound + "%fx3" << bootstrapLines;
     QTest::newRow("boot loader, FX3 image corrupt")
         << d << "fx3=corrupt fpga" << imageNotTheRelease + "%fx3" << bootstrapLines;
-    QTest::newRow("boot loader, FX3 image of another version")
-        << d << "fx3=v6 fpga" << imageNotTheRelease + "%fx3" << bootstrapLines;
     QTest::newRow("boot loader, FPGA image corrupt")
         << d << "fx3 fpga=corrupt" << imageNotTheRelease + "%fpga" << bootstrapLines;
     // A device is still read and reported.
     QTest::newRow("running device, FPGA image corrupt")
         << Device() << "fx3 fpga=corrupt" << imageNotTheRelease + "%fpga"
-        << QStringList({"Found ORV1600", "Serial 25203117, with firmware 5.5.7"});
+        << QStringList({"Found ORV1600", "Serial 25203117, with firmware " + typicalText()});
     d = Device();
     d.fx3Store = 12;
     QTest::newRow("later release, FX3 image missing: nothing asked")

@@ -1,3 +1,4 @@
+#include "releasenumbers.h"
 #include "workersupport.h"
 
 #include "checkversionthread.h"
@@ -30,16 +31,16 @@ void TestCheckVersionThread::run_data()
     const QStringList fullRun = {"GetDeviceList", "OpenDevice", "GetFirmwareVersion", "GetFPGAStatus", "CloseDevice"};
     const QStringList failed = {"FPGA failed to load."};
     Device d;
-    QTest::newRow("firmware 5") << d << "" << int(Ready) << 5 << 7 << QStringList() << fullRun;
-    d.fx3Store = 7;
+    QTest::newRow("typical firmware") << d << "" << int(Ready) << typicalFx3 << typicalFpga << QStringList() << fullRun;
+    d.fx3Store = releaseFx3;
     d.fpgaStatus = 2;
-    QTest::newRow("firmware 7, FPGA failed") << d << "" << int(NeedsRestore) << 7 << 9 << failed << fullRun;
+    QTest::newRow("the release's firmware, FPGA failed") << d << "" << int(NeedsRestore) << releaseFx3 << releaseFpga << failed << fullRun;
     d.fpgaStatus = 1;
-    QTest::newRow("FPGA status 1 is not a failure") << d << "" << int(Ready) << 7 << 9 << QStringList() << fullRun;
+    QTest::newRow("FPGA status 1 is not a failure") << d << "" << int(Ready) << releaseFx3 << releaseFpga << QStringList() << fullRun;
     d = Device();
-    d.fx3Store = 8;
+    d.fx3Store = laterFx3;
     // A device of a later release keeps the number it reported.
-    QTest::newRow("firmware 8") << d << "" << int(Ready) << 8 << 0 << QStringList() << fullRun;
+    QTest::newRow("a later release's firmware") << d << "" << int(Ready) << laterFx3 << 0 << QStringList() << fullRun;
     d.fx3Store = 1;
     QTest::newRow("firmware 1") << d << "" << int(Ready) << 0 << 0 << QStringList() << fullRun;
     d = Device();
@@ -54,8 +55,8 @@ void TestCheckVersionThread::run_data()
     QTest::newRow("firmware read fails") << Device() << "GetFirmwareVersion" << int(Ready) << 0 << 0 << QStringList() << fullRun;
     d = Device();
     d.fpgaStatus = 2;
-    QTest::newRow("status read fails") << d << "GetFPGAStatus" << int(Ready) << 5 << 7 << QStringList() << fullRun;
-    QTest::newRow("close fails, ignored") << Device() << "CloseDevice" << int(Ready) << 5 << 7 << QStringList() << fullRun;
+    QTest::newRow("status read fails") << d << "GetFPGAStatus" << int(Ready) << typicalFx3 << typicalFpga << QStringList() << fullRun;
+    QTest::newRow("close fails, ignored") << Device() << "CloseDevice" << int(Ready) << typicalFx3 << typicalFpga << QStringList() << fullRun;
 }
 
 void TestCheckVersionThread::run()

@@ -153,7 +153,7 @@ void TestFaultMatrix::matrix()
     } else {
         // A read or the close, whose results are ignored: the operator is
         // told what the preset values say.
-        const QString shown = row.op == Op::GetFirmwareVersion ? "0.0.0" : "5.5.7";
+        const QString shown = row.op == Op::GetFirmwareVersion ? "0.0.0" : typicalText();
         QCOMPARE(tail.value(1), "Serial 25203117, with firmware " + shown);
         QCOMPARE(tail.value(2), QString("Firmware requires update."));
         QVERIFY(out.update);

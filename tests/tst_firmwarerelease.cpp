@@ -7,6 +7,11 @@
 
 Q_DECLARE_METATYPE(VersionVerdict)
 
+namespace {
+constexpr VersionPair release = Release::versions;
+constexpr VersionPair typical = Release::typicalDevice;
+}
+
 class TestFirmwareRelease : public QObject
 {
     Q_OBJECT
@@ -28,16 +33,14 @@ void TestFirmwareRelease::fpgaVersionForTable_data()
     QTest::addColumn<int>("reported");
     QTest::addColumn<int>("fx3");
     QTest::addColumn<int>("fpga");
-    QTest::newRow("2") << 2 << 2 << 3;
-    QTest::newRow("3") << 3 << 3 << 5;
-    QTest::newRow("4") << 4 << 4 << 6;
-    QTest::newRow("5") << 5 << 5 << 7;
-    QTest::newRow("6") << 6 << 6 << 8;
-    QTest::newRow("7 is the release") << 7 << 7 << 9;
+    for (const VersionPair &row : Release::table)
+        QTest::addRow("%d", int(row.fx3)) << int(row.fx3) << int(row.fx3) << int(row.fpga);
+    QTest::newRow("the release") << int(release.fx3) << int(release.fx3) << int(release.fpga);
+    // Two releases below, where a typical run starts.
+    QTest::newRow("the typical device") << int(typical.fx3) << int(typical.fx3) << int(typical.fpga);
     QTest::newRow("0") << 0 << 0 << 0;
-    QTest::newRow("1") << 1 << 0 << 0;
-    QTest::newRow("8") << 8 << 0 << 0;
-    QTest::newRow("9") << 9 << 0 << 0;
+    QTest::newRow("below the table") << Release::table.front().fx3 - 1 << 0 << 0;
+    QTest::newRow("above the table") << Release::table.back().fx3 + 1 << 0 << 0;
     QTest::newRow("negative") << -5 << 0 << 0;
     QTest::newRow("largest") << INT_MAX << 0 << 0;
     QTest::newRow("smallest") << INT_MIN << 0 << 0;
@@ -56,8 +59,7 @@ void TestFirmwareRelease::versionTextWritesFx3Twice_data()
     QTest::addColumn<int>("fx3");
     QTest::addColumn<int>("fpga");
     QTest::addColumn<QString>("text");
-    QTest::newRow("release") << int(Release::versions.fx3) << int(Release::versions.fpga) << "7.7.9";
-    QTest::newRow("typical device") << 5 << 7 << "5.5.7";
+    QTest::newRow("one digit") << 3 << 5 << "3.3.5";
     QTest::newRow("unknown") << 0 << 0 << "0.0.0";
     QTest::newRow("two digits") << 12 << 34 << "12.12.34";
     QTest::newRow("negative") << -1 << 3 << "-1.-1.3";
@@ -72,8 +74,8 @@ void TestFirmwareRelease::versionTextWritesFx3Twice()
 
 void TestFirmwareRelease::imagePathsAreRelativeToTheWorkingDirectory()
 {
-    QCOMPARE(QString::fromStdString(fx3ImagePath(Release::versions)), QString("./firmware/ORV-Cypress-v7.img"));
-    QCOMPARE(QString::fromStdString(fpgaImagePath(Release::versions)), QString("./firmware/ORV-FPGA-v9.rbf"));
+    QCOMPARE(QString::fromStdString(fx3ImagePath(release)), QString("./firmware/ORV-Cypress-v%1.img").arg(release.fx3));
+    QCOMPARE(QString::fromStdString(fpgaImagePath(release)), QString("./firmware/ORV-FPGA-v%1.rbf").arg(release.fpga));
     // Each builder takes only its own component's number.
     QCOMPARE(QString::fromStdString(fx3ImagePath({3, 100})), QString("./firmware/ORV-Cypress-v3.img"));
     QCOMPARE(QString::fromStdString(fpgaImagePath({100, 4})), QString("./firmware/ORV-FPGA-v4.rbf"));
@@ -103,14 +105,14 @@ void TestFirmwareRelease::verdict_data()
     QTest::addColumn<int>("fx3");
     QTest::addColumn<int>("fpga");
     QTest::addColumn<VersionVerdict>("expected");
-    QTest::newRow("typical 5/7") << 5 << 7 << VersionVerdict::UpdateNeeded;
+    QTest::newRow("typical") << int(typical.fx3) << int(typical.fpga) << VersionVerdict::UpdateNeeded;
     QTest::newRow("unknown 0/0") << 0 << 0 << VersionVerdict::UpdateNeeded;
-    QTest::newRow("current 7/9") << 7 << 9 << VersionVerdict::Current;
-    QTest::newRow("newer FX3") << 8 << 9 << VersionVerdict::DeviceNewer;
-    QTest::newRow("newer FPGA") << 7 << 10 << VersionVerdict::DeviceNewer;
-    QTest::newRow("newer FX3, older FPGA") << 8 << 2 << VersionVerdict::DeviceNewer;
-    QTest::newRow("older FX3, newer FPGA") << 6 << 10 << VersionVerdict::DeviceNewer;
-    QTest::newRow("only FPGA older") << 7 << 8 << VersionVerdict::UpdateNeeded;
+    QTest::newRow("current") << int(release.fx3) << int(release.fpga) << VersionVerdict::Current;
+    QTest::newRow("newer FX3") << release.fx3 + 1 << int(release.fpga) << VersionVerdict::DeviceNewer;
+    QTest::newRow("newer FPGA") << int(release.fx3) << release.fpga + 1 << VersionVerdict::DeviceNewer;
+    QTest::newRow("newer FX3, older FPGA") << release.fx3 + 1 << int(typical.fpga) << VersionVerdict::DeviceNewer;
+    QTest::newRow("older FX3, newer FPGA") << release.fx3 - 1 << release.fpga + 1 << VersionVerdict::DeviceNewer;
+    QTest::newRow("only FPGA older") << int(release.fx3) << release.fpga - 1 << VersionVerdict::UpdateNeeded;
     QTest::newRow("negative versions") << -1 << -1 << VersionVerdict::UpdateNeeded;
 }
 
@@ -121,8 +123,8 @@ void TestFirmwareRelease::verdict()
     QFETCH(int, fpga);
     info.fx3Version = fx3;
     info.fpgaVersion = fpga;
-    info.targetFx3Version = Release::versions.fx3;
-    info.targetFpgaVersion = Release::versions.fpga;
+    info.targetFx3Version = release.fx3;
+    info.targetFpgaVersion = release.fpga;
     QTEST(compareVersions(info), "expected");
 }
 

@@ -90,8 +90,18 @@ void TestReleaseFolder::imageProblems_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("intact") << "fx3 fpga" << QStringList();
     QTest::newRow("both missing") << "" << QStringList({imageNotFound + "%fx3", imageNotFound + "%fpga"});
+    QTest::newRow("FX3 missing") << "fpga" << QStringList(imageNotFound + "%fx3");
     QTest::newRow("another version") << "fx3 fpga=v6" << QStringList(imageNotTheRelease + "%fpga");
     QTest::newRow("a folder in the image's place") << "fx3=folder fpga" << QStringList(imageUnreadable + "%fx3");
+    // Not the release's: whatever the file holds, the operator is told so.
+    const QStringList notFx3 = {imageNotTheRelease + "%fx3"};
+    QTest::newRow("empty") << "fx3 fpga=empty" << QStringList(imageNotTheRelease + "%fpga");
+    QTest::newRow("corrupt") << "fx3=corrupt fpga" << notFx3;
+    QTest::newRow("truncated") << "fx3=truncated fpga" << notFx3;
+    QTest::newRow("the FPGA image under the FX3 name") << "fx3=swapped fpga" << notFx3;
+    QTest::newRow("a text file") << "fx3=text fpga" << notFx3;
+    // Refused by its size alone, without being read.
+    QTest::newRow("a 2,000 MB file") << "fx3 fpga=oversize" << QStringList(imageNotTheRelease + "%fpga");
 }
 
 void TestReleaseFolder::imageProblems()

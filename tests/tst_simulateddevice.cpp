@@ -1,5 +1,6 @@
 #include "firmwareimage.h"
 #include "firmwarerelease.h"
+#include "releasenumbers.h"
 #include "simulator.h"
 
 #include <orv_api.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 using namespace orvsim;
+using namespace testsupport;
 
 namespace {
 
@@ -94,11 +96,11 @@ void TestSimulatedDevice::releaseFilesAreTheToolsImages()
 void TestSimulatedDevice::refusedImages_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray good = makeImage(Component::Fpga, 9);
+    const QByteArray good = makeImage(Component::Fpga, releaseFpga);
     QByteArray flipped = good;
     flipped[100] = char(flipped[100] ^ 1);
     QByteArray otherVersion = good;
-    otherVersion[8] = 10; // version field, with the old checksum
+    otherVersion[8] = char(releaseFpga + 1); // version field, with the old checksum
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("truncated") << good.left(good.size() - 1);
     QTest::newRow("header only") << good.left(16);
@@ -185,8 +187,8 @@ void TestSimulatedDevice::unknownAndClosedHandlesFail()
         QVERIFY(orvConfigNetClearFPGA(h) != ORV_SUCCESS);
         QVERIFY(orvConfigNetPreset(h) != ORV_SUCCESS);
     }
-    QCOMPARE(Simulator::device().fx3Store, 5);
-    QCOMPARE(Simulator::device().fpgaStore, 7);
+    QCOMPARE(Simulator::device().fx3Store, typicalFx3);
+    QCOMPARE(Simulator::device().fpgaStore, typicalFpga);
 }
 
 void TestSimulatedDevice::firmwareNumberIsTheFx3StoreVersion()
@@ -211,8 +213,8 @@ void TestSimulatedDevice::writeNeedsAClearedStore()
     const QByteArray fpga = fpgaRelease.toLocal8Bit();
     QCOMPARE(orvConfigNetWriteFx3(handle, fx3.constData(), 1), ORV_NOT_ERASED);
     QCOMPARE(orvConfigNetWriteFGPA(handle, fpga.constData()), ORV_NOT_ERASED);
-    QCOMPARE(Simulator::device().fx3Store, 5);
-    QCOMPARE(Simulator::device().fpgaStore, 7);
+    QCOMPARE(Simulator::device().fx3Store, typicalFx3);
+    QCOMPARE(Simulator::device().fpgaStore, typicalFpga);
 }
 
 void TestSimulatedDevice::writeRefusesBadFilesAndKeepsStoreErased_data()
@@ -222,11 +224,11 @@ void TestSimulatedDevice::writeRefusesBadFilesAndKeepsStoreErased_data()
     QTest::addColumn<bool>("missing");
     QTest::newRow("FX3: missing") << true << QByteArray() << true;
     QTest::newRow("FX3: empty") << true << QByteArray() << false;
-    QTest::newRow("FX3: truncated") << true << makeImage(Component::Fx3, 7).left(1000) << false;
-    QTest::newRow("FX3: FPGA image") << true << makeImage(Component::Fpga, 9) << false;
+    QTest::newRow("FX3: truncated") << true << makeImage(Component::Fx3, releaseFx3).left(1000) << false;
+    QTest::newRow("FX3: FPGA image") << true << makeImage(Component::Fpga, releaseFpga) << false;
     QTest::newRow("FPGA: missing") << false << QByteArray() << true;
-    QTest::newRow("FPGA: FX3 image") << false << makeImage(Component::Fx3, 7) << false;
-    QByteArray corrupt = makeImage(Component::Fpga, 9);
+    QTest::newRow("FPGA: FX3 image") << false << makeImage(Component::Fx3, releaseFx3) << false;
+    QByteArray corrupt = makeImage(Component::Fpga, releaseFpga);
     corrupt[5000] = char(corrupt[5000] + 1);
     QTest::newRow("FPGA: corrupt") << false << corrupt << false;
 }
@@ -278,9 +280,9 @@ void TestSimulatedDevice::presetReloads_data()
     QTest::addColumn<int>("fpgaStore");
     QTest::addColumn<int>("fpgaStatus");
     QTest::addColumn<bool>("listed");
-    QTest::newRow("both valid") << 7 << 9 << 0 << true;
-    QTest::newRow("FPGA erased") << 7 << int(erased) << 2 << true;
-    QTest::newRow("FX3 erased") << int(erased) << 9 << 0 << false;
+    QTest::newRow("both valid") << releaseFx3 << releaseFpga << 0 << true;
+    QTest::newRow("FPGA erased") << releaseFx3 << int(erased) << 2 << true;
+    QTest::newRow("FX3 erased") << int(erased) << releaseFpga << 0 << false;
 }
 
 void TestSimulatedDevice::presetReloads()
@@ -326,7 +328,7 @@ void TestSimulatedDevice::bootstrap()
     Device d;
     d.present = present;
     d.mode = bootLoader ? Mode::BootLoader : Mode::Normal;
-    d.fx3Store = bootLoader ? erased : 5;
+    d.fx3Store = bootLoader ? erased : typicalFx3;
     Simulator::reset(d);
 
     int32_t handle = -1;
@@ -362,7 +364,7 @@ void TestSimulatedDevice::injectedFailureOnNthCall()
     QCOMPARE(h, -1);
     Simulator::failCall(Op::ClearFx3, ORV_ERROR);
     QCOMPARE(orvConfigNetClearFx3(openTypical()), ORV_ERROR);
-    QCOMPARE(Simulator::device().fx3Store, 5);
+    QCOMPARE(Simulator::device().fx3Store, typicalFx3);
 }
 
 void TestSimulatedDevice::unplugDuringWriteLeavesStoreErased_data()
@@ -391,12 +393,12 @@ void TestSimulatedDevice::unplugDuringWriteLeavesStoreErased()
         QCOMPARE(orvConfigNetClearFx3(handle), ORV_SUCCESS);
         QCOMPARE(orvConfigNetWriteFx3(handle, fx3.constData(), 1), ORV_NO_DEVICE);
         QCOMPARE(Simulator::device().fx3Store, erased);
-        QCOMPARE(Simulator::device().fpgaStore, 7);
+        QCOMPARE(Simulator::device().fpgaStore, typicalFpga);
     } else {
         QCOMPARE(orvConfigNetClearFPGA(handle), ORV_SUCCESS);
         QCOMPARE(orvConfigNetWriteFGPA(handle, fpga.constData()), ORV_NO_DEVICE);
         QCOMPARE(Simulator::device().fpgaStore, erased);
-        QCOMPARE(Simulator::device().fx3Store, 5);
+        QCOMPARE(Simulator::device().fx3Store, typicalFx3);
     }
     QVERIFY(timer.elapsed() >= writeMs / 2);
     QVERIFY(!Simulator::device().present);
@@ -455,7 +457,7 @@ void TestSimulatedDevice::safeFromSeveralThreads()
         int bad = 0;
         for (int i = 0; i < 2000; ++i) {
             int32_t firmware = 0;
-            if (orvConfigNetGetFirmwareVersion(handle, &firmware) != ORV_SUCCESS || firmware != 5)
+            if (orvConfigNetGetFirmwareVersion(handle, &firmware) != ORV_SUCCESS || firmware != typicalFx3)
                 ++bad;
         }
         return bad;
@@ -471,7 +473,7 @@ void TestSimulatedDevice::stateFileCarriesTheDeviceToTheNextRun()
     const QString path = dir.filePath("state.json");
     QVERIFY(Simulator::usePersistentState(path));
     QVERIFY(QFile::exists(path));
-    QCOMPARE(Simulator::device().fx3Store, 5);
+    QCOMPARE(Simulator::device().fx3Store, typicalFx3);
     QVERIFY(Simulator::device().fx3WriteMs > 0);
 
     Device quick = Simulator::device();
@@ -487,7 +489,7 @@ void TestSimulatedDevice::stateFileCarriesTheDeviceToTheNextRun()
     // The next run: handles are gone, the store and the fault stay.
     Simulator::reset();
     QVERIFY(Simulator::usePersistentState(path));
-    QCOMPARE(Simulator::device().fx3Store, 7);
+    QCOMPARE(Simulator::device().fx3Store, releaseFx3);
     QCOMPARE(Simulator::device().serialNumber, 25203003);
     QVERIFY(Simulator::openHandles().isEmpty());
     QCOMPARE(Simulator::pendingFaults().size(), 1);

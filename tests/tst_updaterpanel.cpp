@@ -60,7 +60,7 @@ void TestUpdaterPanel::bannerLines()
         "",
         "Please read below before continuing.",
         "",
-        "Updates ORV to firmware version 7.7.9",
+        "Updates ORV to firmware version " + releaseText(),
         "",
         "Ensure only one Tessaly device is connected to the PC.",
         "Please connect the ORV1600 to the PC using the provided USB 2.0 cable.",
@@ -234,13 +234,9 @@ void TestUpdaterPanel::damagedReleaseIsToldAtStart()
     QVERIFY(!hasOwnColour(w.panel(), bannerLength + lines.size()));
     QCOMPARE(QDir::current() == bin, programFolder);
 
-    // A check reads the device all the same, and refers to the advice
-    // rather than repeating it.
+    // What a check then says of a damaged release is tst_checkflow's; the
+    // release beside the program is as good as the working folder's.
     QTest::mouseClick(w.check(), Qt::LeftButton);
-    const QStringList after = logLines(w.panel()).mid(bannerLength + told.size());
-    QCOMPARE(after.mid(0, 5), checkHeader + QStringList({"Found ORV1600", "Serial 25203117, with firmware 5.5.7"}));
-    if (!programFolder)
-        QCOMPARE(after.mid(5), QStringList(damagedReleaseAtCheck));
     QCOMPARE(w.update()->isEnabled(), programFolder);
 }
 
@@ -305,7 +301,7 @@ void TestUpdaterPanel::runIsRecorded()
     QVERIFY2(library.isFile() && library.fileName().contains("orv_api") &&
                  library.dir() == QDir(binFolder),
              qPrintable(library.filePath()));
-    QVERIFY(texts.contains("== Release: FX3 7, FPGA 9 (7.7.9)"));
+    QVERIFY(texts.contains(QString("== Release: FX3 %1, FPGA %2 (%3)").arg(releaseFx3).arg(releaseFpga).arg(releaseText())));
     const Release::ImageDigests digests = Release::builtDigests();
     for (auto image = digests.begin(); image != digests.end(); ++image)
         QVERIFY(texts.contains("== SHA-256 " + image.value() + "  " + image.key()));

@@ -169,16 +169,11 @@ void TestWriteFlows::nextRunFindsTheRelease()
         };
         press(w.check());
         QCOMPARE(op.selectorsSeen, booted ? 1 : 0);
-        QCOMPARE(w.lines().contains(bootstrappedSerial), booted);
         Simulator::clearCalls();
         press(booted ? w.restore() : w.update());
         QCOMPARE(w.lines().mid(w.lines().size() - 2), success);
-        // Opened by the serial number it is listed by, written the one it is given.
+        // The serial each write gives the device is tst_writeworkers'.
         QVERIFY(Simulator::callNames().contains("WriteFx3"));
-        for (const Call &call : Simulator::calls()) {
-            if (call.op == Op::OpenDevice || call.op == Op::WriteFx3)
-                QCOMPARE(call.serialNumber, call.op == Op::OpenDevice ? device.serialNumber : serial);
-        }
     }
     QCOMPARE(Simulator::device().mode, Mode::Normal);
     Window next;
@@ -301,8 +296,8 @@ void TestWriteFlows::safetyNetHolds()
         QCOMPARE(hasOwnColour(w.panel(), bannerLength + at), !succeeded);
     }
     QCOMPARE(recordLines().mid(recordLines().size() - 1), QStringList(result));
-    QCOMPARE(Simulator::device().fx3Store, succeeded ? 7 : 5);
-    QCOMPARE(Simulator::device().fpgaStore, succeeded ? 9 : 7);
+    QCOMPARE(Simulator::device().fx3Store, succeeded ? releaseFx3 : typicalFx3);
+    QCOMPARE(Simulator::device().fpgaStore, succeeded ? releaseFpga : typicalFpga);
     QVERIFY(succeeded || !Simulator::callNames().contains("ClearFx3"));
     // What is not the program's stays as it was.
     const WriteNote::Entry left = WriteNote::read(d.serialNumber);
@@ -379,7 +374,7 @@ void TestWriteFlows::cutOffWriteIsRemembered()
     QCOMPARE(note.state, store.isEmpty() ? WriteNote::State::Failed : WriteNote::State::Writing);
     QVERIFY(note.started >= begun && note.started <= QDateTime::currentDateTime());
     // It names the images it writes by their full paths.
-    QVERIFY2(note.writes.startsWith("FX3 7 from " + QDir::toNativeSeparators(QDir(Release::folderName()).absolutePath())),
+    QVERIFY2(note.writes.startsWith(QString("FX3 %1 from ").arg(releaseFx3) + QDir::toNativeSeparators(QDir(Release::folderName()).absolutePath())),
              qPrintable(note.writes));
     // The child's record is whole up to the line it showed last.
     QDir records(RunRecord::folder());
@@ -465,7 +460,7 @@ void TestWriteFlows::closingDuringAWriteIsRefused()
     // ignores its own: the write goes on, without a word.
     QCOMPARE(afterHeader(w, updateHeader),
              QStringList({"Updating FX3, estimated 20 seconds.", "Updating FPGA, estimated 10 minutes."}) + success);
-    QCOMPARE(Simulator::device().fpgaStore, 9);
+    QCOMPARE(Simulator::device().fpgaStore, releaseFpga);
     QVERIFY(w.window.isVisible());
     // Once the write is over, closing works as before.
     QVERIFY(closeByWindowControl(w.window));
@@ -484,7 +479,7 @@ void TestWriteFlows::applicationExitDuringAWriteWaitsForTheWorker()
     QCOMPARE(QCoreApplication::exec(), 0);
     // The flow ran to its end before the application left its loop.
     QCOMPARE(afterHeader(w, updateHeader).mid(2), success);
-    QCOMPARE(Simulator::device().fpgaStore, 9);
+    QCOMPARE(Simulator::device().fpgaStore, releaseFpga);
 }
 
 void TestWriteFlows::quitSignalsWaitForTheWrite()
@@ -511,7 +506,7 @@ void TestWriteFlows::quitSignalsWaitForTheWrite()
              QStringList({"Updating FX3, estimated 20 seconds.", "Updating FPGA, estimated 10 minutes.", refusal,
                           refusal, refusal})
                  + success);
-    QCOMPARE(Simulator::device().fpgaStore, 9);
+    QCOMPARE(Simulator::device().fpgaStore, releaseFpga);
     QVERIFY(!w.window.isVisible());
 #else
     QSKIP("no such signals here");

@@ -1,3 +1,4 @@
+#include "releasenumbers.h"
 #include "workersupport.h"
 
 #include "restoredevicethread.h"
@@ -69,6 +70,8 @@ void TestWriteWorkers::update_data()
     QTest::addColumn<int>("fx3Store");
     QTest::addColumn<int>("fpgaStore");
 
+    // The stores of the typical device (T) and of the release (R).
+    const int T3 = typicalFx3, TF = typicalFpga, R3 = releaseFx3, RF = releaseFpga;
     const QStringList open = {"OpenDevice"};
     const QStringList fx3 = {"ClearFx3", "WriteFx3"};
     const QStringList fpga = {"ClearFPGA", "WriteFPGA"};
@@ -76,10 +79,10 @@ void TestWriteWorkers::update_data()
     const QStringList full = open + fx3 + fpga + preset;
     const QStringList both = {updatingFx3, updatingFpga};
 
-    QTest::newRow("unknown versions") << 0 << 0 << "both" << "" << both << true << full << 7 << 9;
-    QTest::newRow("newer device") << 8 << 10 << "both" << "" << both << true << full << 7 << 9;
-    QTest::newRow("both current") << 7 << 9 << "both" << "" << QStringList({skippingFx3, skippingFpga}) << true << open + preset << 5 << 7;
-    QTest::newRow("only FX3 differs") << 5 << 9 << "both" << "" << QStringList({updatingFx3, skippingFpga}) << true << open + fx3 + preset << 7 << 7;
+    QTest::newRow("unknown versions") << 0 << 0 << "both" << "" << both << true << full << R3 << RF;
+    QTest::newRow("newer device") << laterFx3 << laterFpga << "both" << "" << both << true << full << R3 << RF;
+    QTest::newRow("both current") << R3 << RF << "both" << "" << QStringList({skippingFx3, skippingFpga}) << true << open + preset << T3 << TF;
+    QTest::newRow("only FX3 differs") << T3 << RF << "both" << "" << QStringList({updatingFx3, skippingFpga}) << true << open + fx3 + preset << R3 << TF;
 
     // Each call made to fail, and cut off by an unplug, which leaves the
     // store it was erasing or writing erased. The preset's result is ignored.
@@ -91,35 +94,31 @@ void TestWriteWorkers::update_data()
     const QString cannotFind = "Cannot Find Device";
     const QString clearing = "Failed Clearing";
     const QString writing = "Failed Writing";
-    row("open fails", 5, 7, "OpenDevice", {cannotFind}, false, open, 5, 7);
-    row("open unplugged", 5, 7, "unplug:OpenDevice", {cannotFind}, false, open, 5, 7);
-    row("FX3 clear fails", 5, 7, "ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, 5, 7);
-    row("FX3 clear unplugged", 5, 7, "unplug:ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, E, 7);
-    row("FX3 write fails", 5, 7, "WriteFx3", {updatingFx3, writing}, false, open + fx3, E, 7);
-    row("FX3 write unplugged", 5, 7, "unplug:WriteFx3", {updatingFx3, writing}, false, open + fx3, E, 7);
-    row("FPGA clear fails", 5, 7, "ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), 7, 7);
-    row("FPGA clear unplugged", 5, 7, "unplug:ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), 7, E);
-    row("FPGA write fails", 5, 7, "WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, 7, E);
-    row("FPGA write unplugged", 5, 7, "unplug:WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, 7, E);
-    row("preset fails", 5, 7, "Preset", both, true, full, 7, 9);
-    row("preset unplugged", 5, 7, "unplug:Preset", both, true, full, 7, 9);
+    row("open fails", T3, TF, "OpenDevice", {cannotFind}, false, open, T3, TF);
+    row("open unplugged", T3, TF, "unplug:OpenDevice", {cannotFind}, false, open, T3, TF);
+    row("FX3 clear fails", T3, TF, "ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, T3, TF);
+    row("FX3 clear unplugged", T3, TF, "unplug:ClearFx3", {updatingFx3, clearing}, false, {"OpenDevice", "ClearFx3"}, E, TF);
+    row("FX3 write fails", T3, TF, "WriteFx3", {updatingFx3, writing}, false, open + fx3, E, TF);
+    row("FX3 write unplugged", T3, TF, "unplug:WriteFx3", {updatingFx3, writing}, false, open + fx3, E, TF);
+    row("FPGA clear fails", T3, TF, "ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), R3, TF);
+    row("FPGA clear unplugged", T3, TF, "unplug:ClearFPGA", both + QStringList(clearing), false, open + fx3 + QStringList("ClearFPGA"), R3, E);
+    row("FPGA write fails", T3, TF, "WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, R3, E);
+    row("FPGA write unplugged", T3, TF, "unplug:WriteFPGA", both + QStringList(writing), false, open + fx3 + fpga, R3, E);
+    row("preset fails", T3, TF, "Preset", both, true, full, R3, RF);
+    row("preset unplugged", T3, TF, "unplug:Preset", both, true, full, R3, RF);
     const QStringList fpgaOnly = {skippingFx3, updatingFpga};
-    row("FPGA only, written", 7, 7, "", fpgaOnly, true, open + fpga + preset, 5, 9);
-    row("FPGA only, clear fails", 7, 7, "ClearFPGA", fpgaOnly + QStringList(clearing), false, open + QStringList("ClearFPGA"), 5, 7);
-    row("FPGA only, write unplugged", 7, 7, "unplug:WriteFPGA", fpgaOnly + QStringList(writing), false, open + fpga, 5, E);
+    row("FPGA only, written", R3, TF, "", fpgaOnly, true, open + fpga + preset, T3, RF);
+    row("FPGA only, clear fails", R3, TF, "ClearFPGA", fpgaOnly + QStringList(clearing), false, open + QStringList("ClearFPGA"), T3, TF);
+    row("FPGA only, write unplugged", R3, TF, "unplug:WriteFPGA", fpgaOnly + QStringList(writing), false, open + fpga, T3, E);
 
-    // Nothing is erased for an image that is not there, or not exactly the release's.
+    // Nothing is erased for an image that is not there, or not exactly the
+    // release's; the kinds of image that are not are tst_releasefolder's.
     const QStringList noFx3 = {imageNotTheRelease + "%fx3"};
-    QTest::newRow("no images") << 5 << 7 << "" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << 5 << 7;
-    QTest::newRow("FPGA image missing") << 5 << 7 << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << 5 << 7;
-    QTest::newRow("FPGA image empty") << 5 << 7 << "fx3 fpga=empty" << "" << QStringList(imageNotTheRelease + "%fpga") << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image corrupt") << 5 << 7 << "fx3=corrupt fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image truncated") << 5 << 7 << "fx3=truncated fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image of another version") << 5 << 7 << "fx3=v6 fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FPGA image under the FX3 name") << 5 << 7 << "fx3=swapped fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image is a text file") << 5 << 7 << "fx3=text fpga" << "" << noFx3 << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image is a folder") << 5 << 7 << "fx3=folder fpga" << "" << QStringList(imageUnreadable + "%fx3") << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image missing, FPGA only") << 7 << 7 << "fpga" << "" << QStringList({skippingFx3, updatingFpga}) << true << open + fpga + preset << 5 << 9;
+    QTest::newRow("no images") << T3 << TF << "" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << T3 << TF;
+    QTest::newRow("FPGA image missing") << T3 << TF << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image corrupt") << T3 << TF << "fx3=corrupt fpga" << "" << noFx3 << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image is a folder") << T3 << TF << "fx3=folder fpga" << "" << QStringList(imageUnreadable + "%fx3") << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image missing, FPGA only") << R3 << TF << "fpga" << "" << QStringList({skippingFx3, updatingFpga}) << true << open + fpga + preset << T3 << RF;
 }
 
 void TestWriteWorkers::update()
@@ -166,21 +165,23 @@ void TestWriteWorkers::restore_data()
     QTest::addColumn<int>("fx3Store");
     QTest::addColumn<int>("fpgaStore");
 
+    // The stores of the typical device (T) and of the release (R).
+    const int T3 = typicalFx3, TF = typicalFpga, R3 = releaseFx3, RF = releaseFpga;
     Device older;
     older.fpgaStatus = 2;
     Device failed = older;
-    failed.fx3Store = 7;
-    failed.fpgaStore = 9;
+    failed.fx3Store = R3;
+    failed.fpgaStore = RF;
     const QStringList full = {"GetDeviceList", "OpenDevice", "ClearFx3", "WriteFx3", "ClearFPGA", "WriteFPGA", "Preset"};
     const QStringList both = {restoringFx3, updatingFpga};
 
-    QTest::newRow("both written at the release") << failed << "both" << "" << both << true << full << 7 << 9;
+    QTest::newRow("both written at the release") << failed << "both" << "" << both << true << full << R3 << RF;
     Device absent = failed;
     absent.present = false;
-    QTest::newRow("no device") << absent << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << 7 << 9;
+    QTest::newRow("no device") << absent << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << R3 << RF;
     Device two = failed;
     two.otherSerialNumbers = {1234};
-    QTest::newRow("two devices") << two << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << 7 << 9;
+    QTest::newRow("two devices") << two << "both" << "" << QStringList(unableToFindDevice) << false << QStringList("GetDeviceList") << R3 << RF;
     const int E = erased;
     auto row = [&](const char *name, const char *fault, const QStringList &lines, bool succeeded, const QStringList &calls,
                    int fx3Store, int fpgaStore) {
@@ -190,26 +191,25 @@ void TestWriteWorkers::restore_data()
     const QStringList open = {"GetDeviceList", "OpenDevice"};
     const QStringList fx3 = {"ClearFx3", "WriteFx3"};
     // Its status is not looked at: the count stays 1, and entry 0 is opened.
-    row("list fails", "GetDeviceList", {failedToOpenDevice}, false, open, 5, 7);
-    row("list unplugged", "unplug:GetDeviceList", {unableToFindDevice}, false, list, 5, 7);
-    row("open fails", "OpenDevice", {failedToOpenDevice}, false, open, 5, 7);
-    row("open unplugged", "unplug:OpenDevice", {failedToOpenDevice}, false, open, 5, 7);
-    row("FX3 clear fails", "ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false, open + QStringList("ClearFx3"), 5, 7);
+    row("list fails", "GetDeviceList", {failedToOpenDevice}, false, open, T3, TF);
+    row("list unplugged", "unplug:GetDeviceList", {unableToFindDevice}, false, list, T3, TF);
+    row("open fails", "OpenDevice", {failedToOpenDevice}, false, open, T3, TF);
+    row("open unplugged", "unplug:OpenDevice", {failedToOpenDevice}, false, open, T3, TF);
+    row("FX3 clear fails", "ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false, open + QStringList("ClearFx3"), T3, TF);
     row("FX3 clear unplugged", "unplug:ClearFx3", {restoringFx3, "Failed clearing boot FX3 device."}, false,
-        open + QStringList("ClearFx3"), E, 7);
-    row("FX3 write fails", "WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, 7);
-    row("FX3 write unplugged", "unplug:WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, 7);
-    row("FPGA clear fails", "ClearFPGA", both + QStringList("Failed clearing FPGA."), false, open + fx3 + QStringList("ClearFPGA"), 7, 7);
+        open + QStringList("ClearFx3"), E, TF);
+    row("FX3 write fails", "WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, TF);
+    row("FX3 write unplugged", "unplug:WriteFx3", {restoringFx3, "Failed writing FX3."}, false, open + fx3, E, TF);
+    row("FPGA clear fails", "ClearFPGA", both + QStringList("Failed clearing FPGA."), false, open + fx3 + QStringList("ClearFPGA"), R3, TF);
     row("FPGA clear unplugged", "unplug:ClearFPGA", both + QStringList("Failed clearing FPGA."), false,
-        open + fx3 + QStringList("ClearFPGA"), 7, E);
-    row("FPGA write fails", "WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), 7, E);
-    row("FPGA write unplugged", "unplug:WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), 7, E);
-    row("preset fails", "Preset", both, true, full, 7, 9);
-    row("preset unplugged", "unplug:Preset", both, true, full, 7, 9);
-    QTest::newRow("FPGA image missing") << older << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image missing") << older << "fpga" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << 5 << 7;
-    QTest::newRow("FX3 image corrupt") << older << "fx3=corrupt fpga" << "" << QStringList(imageNotTheRelease + "%fx3") << false << QStringList() << 5 << 7;
-    QTest::newRow("FPGA image of another version") << older << "fx3 fpga=v6" << "" << QStringList(imageNotTheRelease + "%fpga") << false << QStringList() << 5 << 7;
+        open + fx3 + QStringList("ClearFPGA"), R3, E);
+    row("FPGA write fails", "WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), R3, E);
+    row("FPGA write unplugged", "unplug:WriteFPGA", both + QStringList("Failed writing FPGA."), false, full.mid(0, 6), R3, E);
+    row("preset fails", "Preset", both, true, full, R3, RF);
+    row("preset unplugged", "unplug:Preset", both, true, full, R3, RF);
+    QTest::newRow("FPGA image missing") << older << "fx3" << "" << QStringList(imageNotFound + "%fpga") << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image missing") << older << "fpga" << "" << QStringList(imageNotFound + "%fx3") << false << QStringList() << T3 << TF;
+    QTest::newRow("FX3 image corrupt") << older << "fx3=corrupt fpga" << "" << QStringList(imageNotTheRelease + "%fx3") << false << QStringList() << T3 << TF;
 }
 
 void TestWriteWorkers::restore()
@@ -221,7 +221,7 @@ void TestWriteWorkers::restore()
     const ReleaseFolder folder(images);
 
     RestoreDeviceThread worker;
-    worker.deviceInfo = recordFor(7, 9, device.serialNumber);
+    worker.deviceInfo = recordFor(releaseFx3, releaseFpga, device.serialNumber);
     worker.deviceInfo.state = NeedsRestore;
     LineRecorder recorder(worker, &RestoreDeviceThread::addLine, &RestoreDeviceThread::addStatusLine);
     recorder.run(worker, [&] {
@@ -265,8 +265,8 @@ void TestWriteWorkers::restoreWritesTheRecordedSerialAfterABootstrap()
     QCOMPARE(calls[3].op, Op::WriteFx3);
     QCOMPARE(calls[3].serialNumber, Release::bootstrapSerialNumber);
     const Device after = Simulator::device();
-    QCOMPARE(after.fx3Store, 7);
-    QCOMPARE(after.fpgaStore, 9);
+    QCOMPARE(after.fx3Store, releaseFx3);
+    QCOMPARE(after.fpgaStore, releaseFpga);
     QCOMPARE(after.serialNumber, Release::bootstrapSerialNumber);
     QCOMPARE(after.mode, Mode::Normal);
     QCOMPARE(after.fpgaStatus, 0);

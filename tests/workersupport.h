@@ -135,7 +135,8 @@ struct LineRecorder
 // named: "both" keeps the build's own folder; otherwise "fx3" and "fpga" for
 // the good image, "fx3=KIND" for a bad one (corrupt, truncated, v6 for
 // another version, swapped for the other component's image, text, empty,
-// folder), and no file for a name left out.
+// folder, oversize for a sparse file of 2,000 MB), and no file for a name
+// left out.
 // Whether the device library was handed a copy of the release's image at
 // release of the run's own, gone once the run is over.
 inline bool isPrivateCopy(const QString &path, const QString &release)
@@ -161,6 +162,12 @@ public:
             const QString target = QDir(dir.path()).filePath(fx3 ? fx3Path() : fpgaPath());
             if (kind == "folder") {
                 QDir().mkpath(target);
+                continue;
+            }
+            if (kind == "oversize") {
+                // Sparse: it takes no room, but it reads as 2,000 MB.
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(2000LL * 1024 * 1024));
                 continue;
             }
             QByteArray bytes = good(fx3 == (kind != "swapped"));

@@ -41,11 +41,12 @@ int usage()
         "       orv-sim set KEY=VALUE ...\n"
         "       orv-sim prepare\n"
         "\n"
-        "reset gives the typical device: firmware 5, FPGA loaded.\n"
+        "reset gives the typical device: firmware %d, FPGA loaded.\n"
         "set and scenario mark the device as set up on purpose; prepare, which make run\n"
         "does first, keeps such a device once (and clears the mark), leaves one that a\n"
         "running program has open, and otherwise gives the typical device.\n"
-        "scenario NAME gives the typical device set up for one of these runs:\n");
+        "scenario NAME gives the typical device set up for one of these runs:\n",
+        int(Release::typicalDevice.fx3));
     for (const Scenario &scenario : scenarios())
         std::fprintf(stderr, "  %-12s %s\n", qPrintable(scenario.name), qPrintable(scenario.description));
     std::fprintf(stderr,

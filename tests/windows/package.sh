@@ -4,7 +4,7 @@
 # search path, started from another working directory. It must hold exactly
 # what the program needs; the window must appear at 800 by 400; Check
 # Versions then Update, pressed with Return, must bring the simulated device
-# to FX3 7 and FPGA 9; closing the window must end the process with exit
+# to the release; closing the window must end the process with exit
 # code 0. Started again with Windows' display scaling at 200%, the window
 # must be 1600 by 800.
 #   package.sh PACKAGE.zip X11WINDOW
@@ -17,7 +17,7 @@ mkdir "$work/elsewhere"
 
 # MinGW's runtime unwinds with SEH on x64, with DWARF on x86.
 unwinder=$([ "${ORV_WINDOWS_BITS:-64}" = 32 ] && echo dw2 || echo seh)
-expected="README.txt Qt5Concurrent.dll Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll firmware/ORV-Cypress-v7.img firmware/ORV-FPGA-v9.rbf
+expected="README.txt Qt5Concurrent.dll Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll firmware/ORV-Cypress-v$ORV_RELEASE_FX3.img firmware/ORV-FPGA-v$ORV_RELEASE_FPGA.rbf
 firmware/SHA256SUMS libgcc_s_$unwinder-1.dll libstdc++-6.dll libwinpthread-1.dll orv-sim.exe orv1600-updater.exe
 orv_api.dll platforms/qwindows.dll qt.conf styles/qwindowsvistastyle.dll"
 held=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')

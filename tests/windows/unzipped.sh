@@ -1,12 +1,14 @@
 # Sourced by the tests of the Windows package: an X server of their own
 # (xvfb.sh), Wine without the build's search path or simulated device, and
 # the package $zip unzipped into $folder. Failure lines start with $test.
-# ORV_WINDOWS_BITS says which kind of package it is: 64 or 32.
+# ORV_WINDOWS_BITS says which kind of package it is: 64 or 32;
+# ORV_RELEASE_FX3 and ORV_RELEASE_FPGA, the release the build carries.
 title="ORV1600 Firmware Updater"
 . "$(dirname "${BASH_SOURCE[0]}")/../realwindow/xvfb.sh"
 export WINEDEBUG=-all
 unset WINEPATH ORV_SIM_STATE
 fail() { echo "$test: $*"; exit 1; }
+[ -n "${ORV_RELEASE_FX3:-}" ] && [ -n "${ORV_RELEASE_FPGA:-}" ] || fail "the build names no release (ORV_RELEASE_FX3, ORV_RELEASE_FPGA)"
 
 # Closes the updater's window, WIDTH by HEIGHT, until the process ends:
 # closing is refused until a flow has written its result. Returns its status.
@@ -27,7 +29,11 @@ newest_record() { ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/orv1600-updater
 # The operator's keyboard alone on the updater PID's window, which has just
 # opened: Return presses Check Versions, where the keyboard is at start;
 # once the check is done, the keyboard is on Update, and Return presses it.
-# Fails unless the simulated device then holds FX3 7 and FPGA 9.
+# Fails unless the simulated device then holds the release.
+holds_release() {
+    echo "$1" | grep -qE "FX3 store: *version $ORV_RELEASE_FX3( |\$)" &&
+        echo "$1" | grep -qE "FPGA store: *version $ORV_RELEASE_FPGA( |\$)"
+}
 update_by_keyboard() {
     local window state
     window=$(xdotool search --onlyvisible --pid "$1" --name "^$title\$" | head -n 1)
@@ -36,12 +42,12 @@ update_by_keyboard() {
     xdotool key Return
     for _ in $(seq 150); do
         state=$(sim show)
-        echo "$state" | grep -q "FX3 store: *version 7" && echo "$state" | grep -q "FPGA store: *version 9" && break
+        holds_release "$state" && break
         sleep 0.2
     done
     echo "$state"
-    echo "$state" | grep -q "FX3 store: *version 7" && echo "$state" | grep -q "FPGA store: *version 9" ||
-        fail "Return on Check Versions, then on Update, did not bring the device to 7 and 9"
+    holds_release "$state" ||
+        fail "Return on Check Versions, then on Update, did not bring the device to $ORV_RELEASE_FX3 and $ORV_RELEASE_FPGA"
 }
 
 mkdir "$work/unzipped"
