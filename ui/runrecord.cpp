@@ -2,8 +2,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -63,11 +68,35 @@ void RunRecord::fail(const QString &why)
     file.close();
 }
 
-void RunRecord::removeOldRecords(const QString &folder, int keep)
+void RunRecord::removeOldRecords(const QString &folder, const QString &own, int keep)
 {
+    // Not by name: a name holds the clock's time when its run began, and a
+    // clock once set years ahead would have the newest records go first.
+    struct Record
+    {
+        qint64 written;
+        QString name;
+    };
+    std::vector<Record> records;
+    const QString ownName = QFileInfo(own).fileName();
+    const bool ownHere = QFileInfo(own).absolutePath() == QFileInfo(folder).absoluteFilePath();
+    QDirIterator found(folder, {QStringLiteral("run-*.txt")}, QDir::Files);
+    while (found.hasNext()) {
+        found.next();
+        const QString name = found.fileName();
+        if (!recordName.match(name).hasMatch())
+            continue;
+        if (ownHere && name == ownName)
+            --keep;
+        else
+            records.push_back({found.fileInfo().lastModified().toMSecsSinceEpoch(), name});
+    }
+    if (int(records.size()) <= keep)
+        return;
+    std::sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
+        return a.written != b.written ? a.written > b.written : a.name > b.name;
+    });
     QDir dir(folder);
-    QStringList records = dir.entryList(QDir::Files, QDir::Name);
-    records = records.filter(recordName);
-    for (int i = 0; i < records.size() - keep; ++i)
-        dir.remove(records.at(i));
+    for (size_t i = size_t(qMax(keep, 0)); i < records.size(); ++i)
+        dir.remove(records[i].name);
 }
