@@ -112,11 +112,12 @@ fuzz: deps
 	done
 
 # clang-tidy over the project's own sources, with the checks in .clang-tidy;
-# the Windows-only ones (*_win.cpp) are not in this build's compile commands.
+# the Windows-only ones (*_win.cpp) and the fuzzers (built by make fuzz) are
+# not in this build's compile commands.
 tidy: build
 	@command -v clang-tidy >/dev/null || { $(SUDO) apt-get update -qq && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang-tidy; }
-	git ls-files '*.cpp' ':!:*_win.cpp' | xargs -P $(JOBS) -n 3 clang-tidy -p $(BUILD_DIR) --quiet
+	git ls-files '*.cpp' ':!:*_win.cpp' ':!:fuzz/*' | xargs -P $(JOBS) -n 3 clang-tidy -p $(BUILD_DIR) --quiet
 	@echo "clang-tidy: no findings"
 
 bench: build

@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -72,24 +72,31 @@ void RunRecord::removeOldRecords(const QString &folder, const QString &own, int 
 {
     // Not by name: a name holds the clock's time when its run began, and a
     // clock once set years ahead would have the newest records go first.
+    // The file system's own times are compared as they are: a thousand
+    // files are read at every start.
+    namespace fs = std::filesystem;
     struct Record
     {
-        qint64 written;
+        fs::file_time_type written;
         QString name;
     };
     std::vector<Record> records;
     const QString ownName = QFileInfo(own).fileName();
     const bool ownHere = QFileInfo(own).absolutePath() == QFileInfo(folder).absoluteFilePath();
-    QDirIterator found(folder, {QStringLiteral("run-*.txt")}, QDir::Files);
-    while (found.hasNext()) {
-        found.next();
-        const QString name = found.fileName();
-        if (!recordName.match(name).hasMatch())
+    std::error_code error;
+    for (fs::directory_iterator found(fs::path(folder.toStdU16String()), error), end; !error && found != end;
+         found.increment(error)) {
+        const QString name = QString::fromStdU16String(found->path().filename().u16string());
+        std::error_code unreadable;
+        if (!recordName.match(name).hasMatch() || !found->is_regular_file(unreadable))
             continue;
-        if (ownHere && name == ownName)
+        if (ownHere && name == ownName) {
             --keep;
-        else
-            records.push_back({found.fileInfo().lastModified().toMSecsSinceEpoch(), name});
+            continue;
+        }
+        const fs::file_time_type written = found->last_write_time(unreadable);
+        if (!unreadable)
+            records.push_back({written, name});
     }
     if (int(records.size()) <= keep)
         return;
