@@ -276,7 +276,7 @@ void TestUpdaterPanel::runIsRecorded()
     for (int n = 0; n < earlier; ++n) {
         QFile file(folder.filePath(earlierName(n)));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setFileTime(firstWritten.addSecs(-60 * n), QFileDevice::FileModificationTime));
+        QVERIFY(file.setFileTime(firstWritten.addSecs(qint64(-60) * n), QFileDevice::FileModificationTime));
     }
     const QStringList ours = {"run-*-*-*-*.txt"};
     const QString notRecorded = QString("This run is not recorded: cannot make the folder %1.")
