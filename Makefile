@@ -27,7 +27,7 @@ PACKAGES := cmake make g++ qtbase5-dev qtbase5-dev-tools qtbase5-private-dev lib
             binutils-mingw-w64-x86-64
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build run pictures release-change sim-scenario test sanitize tidy bench clean \
+.PHONY: all deps build run pictures release-change sim-scenario test sanitize fuzz tidy bench clean \
         windows-deps qt-kit qt-kit32 windows windows-test windows-test64 windows-test32
 
 all: build
@@ -101,12 +101,38 @@ sanitize: deps
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	ctest --output-on-failure -j $(JOBS)
 
+# Each fuzzer for FUZZ_SECONDS, built with clang, libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer in a folder of its own,
+# starting from the files in fuzz/corpus/NAME. An input that crashes, hangs,
+# leaks or reads outside its buffer stops it, and is left in
+# FUZZ_DIR/findings.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS := pefile writenote statefile
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+fuzz: deps
+	$(call install-packages,$(FUZZ_PACKAGES))
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DORV_FUZZ=ON -DBUILD_TESTING=OFF \
+	    -DORV_SANITIZE=address,undefined,fuzzer-no-link -DORV_WARNINGS_AS_ERRORS=$(WERROR)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz-,$(FUZZERS))
+	@for f in $(FUZZERS); do \
+	    mkdir -p $(FUZZ_DIR)/corpus/$$f $(FUZZ_DIR)/findings && \
+	    echo "=== fuzz-$$f for $(FUZZ_SECONDS) s" && \
+	    ASAN_OPTIONS=fast_unwind_on_malloc=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+	    $(FUZZ_DIR)/fuzz/fuzz-$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	        -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$f- \
+	        $$( [ -e fuzz/$$f.dict ] && echo -dict=fuzz/$$f.dict ) \
+	        $(FUZZ_DIR)/corpus/$$f fuzz/corpus/$$f || exit 1; \
+	done
+
 # clang-tidy over the project's own sources, with the checks in .clang-tidy;
-# the Windows-only ones (*_win.cpp) are not in this build's compile commands.
+# the Windows-only ones (*_win.cpp) and the fuzzers (built by make fuzz) are
+# not in this build's compile commands.
 tidy: build
 	@command -v clang-tidy >/dev/null || { $(SUDO) apt-get update -qq && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang-tidy; }
-	git ls-files '*.cpp' ':!:*_win.cpp' | xargs -P $(JOBS) -n 3 clang-tidy -p $(BUILD_DIR) --quiet
+	git ls-files '*.cpp' ':!:*_win.cpp' ':!:fuzz/*' | xargs -P $(JOBS) -n 3 clang-tidy -p $(BUILD_DIR) --quiet
 	@echo "clang-tidy: no findings"
 
 bench: build
@@ -187,4 +213,4 @@ windows-test32: windows
 	    ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf build build-maker $(SANITIZE_DIR) $(WIN_DIR) $(WIN32_DIR)
+	rm -rf build build-maker $(SANITIZE_DIR) $(FUZZ_DIR) $(WIN_DIR) $(WIN32_DIR)

@@ -1,6 +1,7 @@
 #include "librarycheck.h"
 
 #include "dllsearchorder.h"
+#include "pefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,21 +24,21 @@ const char *const functions[] = {
 };
 
 #if defined(_M_IX86) || defined(__i386__)
-constexpr WORD programMachine = IMAGE_FILE_MACHINE_I386;
+constexpr quint16 programMachine = PeFile::x86;
 #elif defined(_M_ARM64) || defined(__aarch64__)
-constexpr WORD programMachine = 0xAA64;
+constexpr quint16 programMachine = PeFile::arm64;
 #else
-constexpr WORD programMachine = IMAGE_FILE_MACHINE_AMD64;
+constexpr quint16 programMachine = PeFile::x64;
 #endif
 
-QString bits(WORD machine)
+QString bits(quint16 machine)
 {
     switch (machine) {
-    case IMAGE_FILE_MACHINE_I386:
+    case PeFile::x86:
         return LibraryCheck::tr("32-bit");
-    case IMAGE_FILE_MACHINE_AMD64:
+    case PeFile::x64:
         return LibraryCheck::tr("64-bit");
-    case 0xAA64:
+    case PeFile::arm64:
         return LibraryCheck::tr("ARM64");
     default:
         return LibraryCheck::tr("non-PC (machine 0x%1)").arg(machine, 4, 16, QLatin1Char('0'));
@@ -45,80 +46,15 @@ QString bits(WORD machine)
 }
 
 // The updater's package for a library of that machine, if there is one.
-QString packageFor(WORD machine)
+QString packageFor(quint16 machine)
 {
     const QString name = QStringLiteral(ORV_PACKAGE_PREFIX "-%1.zip");
-    if (machine == IMAGE_FILE_MACHINE_I386)
+    if (machine == PeFile::x86)
         return name.arg(QLatin1String("win32"));
-    if (machine == IMAGE_FILE_MACHINE_AMD64)
+    if (machine == PeFile::x64)
         return name.arg(QLatin1String("win64"));
     return QString();
 }
-
-// What the loader reads first of a Windows library: whether it is one, its
-// machine, and the libraries it imports. Reads only within the file.
-class PeFile
-{
-public:
-    explicit PeFile(const QByteArray &bytes)
-        : m_bytes(bytes)
-    {
-        if (u16(0) == 0x5A4D && u32(u32(0x3C)) == 0x00004550) // "MZ", "PE\0\0"
-            m_pe = u32(0x3C);
-    }
-
-    static PeFile read(const QString &path)
-    {
-        QFile file(path);
-        return PeFile(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-    }
-
-    bool isImage() const { return m_pe != 0; }
-    bool isLibrary() const { return m_pe != 0 && (u16(m_pe + 22) & IMAGE_FILE_DLL); }
-    WORD machine() const { return m_pe != 0 ? u16(m_pe + 4) : 0; }
-
-    QStringList imports() const
-    {
-        QStringList names;
-        const quint32 optional = m_pe + 24;
-        const quint32 directories = optional + (u16(optional) == 0x20B ? 112 : 96);
-        if (m_pe == 0 || u32(optional + (u16(optional) == 0x20B ? 108 : 92)) < 2)
-            return names;
-        qint64 at = offsetOf(u32(directories + 8));
-        for (int i = 0; at > 0 && i < 1000; ++i, at += 20) {
-            const quint32 name = u32(quint32(at) + 12);
-            if (name == 0)
-                break;
-            const qint64 text = offsetOf(name);
-            if (text > 0)
-                names << QString::fromLatin1(m_bytes.mid(static_cast<int>(text), 260).constData());
-        }
-        return names;
-    }
-
-private:
-    quint32 u16(quint32 at) const
-    {
-        return at + 2 <= quint32(m_bytes.size()) ? quint32(quint8(m_bytes[at])) | quint8(m_bytes[at + 1]) << 8 : 0;
-    }
-    quint32 u32(quint32 at) const { return at + 4 <= quint32(m_bytes.size()) ? u16(at) | u16(at + 2) << 16 : 0; }
-
-    qint64 offsetOf(quint32 rva) const
-    {
-        const quint32 sections = m_pe + 24 + u16(m_pe + 20);
-        for (quint32 i = 0; i < u16(m_pe + 6); ++i) {
-            const quint32 section = sections + 40 * i;
-            const quint32 start = u32(section + 12);
-            const quint32 size = qMax(u32(section + 8), u32(section + 16));
-            if (rva >= start && rva - start < size)
-                return qint64(rva - start) + u32(section + 20);
-        }
-        return -1;
-    }
-
-    QByteArray m_bytes;
-    quint32 m_pe = 0;
-};
 
 bool loads(const QString &name)
 {
@@ -135,7 +71,7 @@ struct Dependency
 {
     QStringList chain;
     QString path;
-    WORD machine = 0;
+    quint16 machine = 0;
 };
 
 // Follows the imports of a library as the loader would, a few levels down,

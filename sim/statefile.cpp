@@ -241,16 +241,14 @@ QString readDevice(const QJsonObject &o, Shared *shared)
         const bool read = r.known(fo, {QStringLiteral("op"), QStringLiteral("callsLeft"), QStringLiteral("status"), QStringLiteral("unplug")}, where)
             && r.text(fo, QStringLiteral("op"), opNames(), &op)
             && r.int32(fo, QStringLiteral("callsLeft"), 1, int32Max, &f.callsLeft)
-            && r.int32(fo, QStringLiteral("status"), int32Min, int32Max, &status)
+            // A failure: 0 would be a success that did nothing, and the
+            // library's status has no value below it.
+            && r.int32(fo, QStringLiteral("status"), 1, int32Max, &status)
             && r.flag(fo, QStringLiteral("unplug"), &f.unplug);
         if (!read)
             return false;
         if (!opFromName(op, &f.op))
             return r.wrong(QStringLiteral("op"), QStringLiteral("given"));
-        // A fault fails its call: a status of 0 would be a success that did
-        // nothing.
-        if (status == ORV_SUCCESS)
-            return r.wrong(QStringLiteral("status"), QStringLiteral("a failure, not 0"));
         f.status = ORVStatus(status);
         faults.append(f);
         return true;

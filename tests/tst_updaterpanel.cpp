@@ -245,10 +245,15 @@ void TestUpdaterPanel::runIsRecorded_data()
     QTest::addColumn<int>("earlier"); // records of earlier runs; -1: a file where their folder belongs
     QTest::addColumn<int>("kept");
     QTest::addColumn<int>("alongside"); // records begun just before, in this process
-    QTest::newRow("first run") << 0 << 1 << 0;
-    QTest::newRow("the newest 1000 are kept") << 1004 << 1000 << 0;
-    QTest::newRow("records folder cannot be made") << -1 << 0 << 0;
-    QTest::newRow("records begun in the same millisecond") << 0 << 41 << 40;
+    // The date in the earlier records' names; each was written a minute
+    // before the one named before it, so that names and times disagree.
+    QTest::addColumn<QString>("named");
+    QTest::newRow("first run") << 0 << 1 << 0 << "20200101";
+    QTest::newRow("the newest 1000 are kept") << 1004 << 1000 << 0 << "20200101";
+    // A clock once set years ahead: this run's record is kept all the same.
+    QTest::newRow("earlier records named years ahead") << 1004 << 1000 << 0 << "20991231";
+    QTest::newRow("records folder cannot be made") << -1 << 0 << 0 << "20200101";
+    QTest::newRow("records begun in the same millisecond") << 0 << 41 << 40 << "20200101";
 }
 
 void TestUpdaterPanel::runIsRecorded()
@@ -256,13 +261,19 @@ void TestUpdaterPanel::runIsRecorded()
     QFETCH(int, earlier);
     QFETCH(int, kept);
     QFETCH(int, alongside);
+    QFETCH(QString, named);
     QDir folder(RunRecord::folder());
     folder.removeRecursively();
     QFile::remove(folder.path());
     QVERIFY(QDir().mkpath(earlier < 0 ? QFileInfo(folder.path()).path() : folder.path()));
     QFile(earlier < 0 ? folder.path() : folder.filePath("notes.txt")).open(QIODevice::WriteOnly);
-    for (int n = 0; n < earlier; ++n)
-        QFile(folder.filePath(QString("run-20200101-000000-000-%1.txt").arg(n))).open(QIODevice::WriteOnly);
+    const auto earlierName = [&](int n) { return QString("run-%1-000000-000-%2.txt").arg(named).arg(n); };
+    const QDateTime firstWritten = QDateTime::currentDateTime().addDays(-1);
+    for (int n = 0; n < earlier; ++n) {
+        QFile file(folder.filePath(earlierName(n)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(firstWritten.addSecs(qint64(-60) * n), QFileDevice::FileModificationTime));
+    }
     const QStringList ours = {"run-*-*-*-*.txt"};
     const QString notRecorded = QString("This run is not recorded: cannot make the folder %1.")
                                     .arg(QDir::toNativeSeparators(folder.path()));
@@ -284,9 +295,12 @@ void TestUpdaterPanel::runIsRecorded()
         return;
     }
     QCOMPARE(shown.mid(bannerLength), QStringList("a line of this run"));
-    // Other files in the folder are not the program's to remove.
+    // Other files in the folder are not the program's to remove; of the
+    // earlier records, those written last are kept.
     QVERIFY(folder.exists("notes.txt"));
-    QFile record(folder.filePath(folder.entryList(ours, QDir::Files, QDir::Name).last()));
+    for (int n = 0; n < earlier; ++n)
+        QVERIFY2(folder.exists(earlierName(n)) == (n < kept - 1), qPrintable(earlierName(n)));
+    QFile record(folder.filePath(folder.entryList(ours, QDir::Files, QDir::Time).first()));
     QVERIFY(record.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
     const QRegularExpression timed("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  ");

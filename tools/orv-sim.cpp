@@ -62,7 +62,7 @@ int usage()
         "  bootloader=yes|no      the device runs only its boot loader\n"
         "  absent=yes|no          the device is unplugged (no: plugged in again)\n"
         "  serial=N               the device's serial number\n"
-        "  fail=OP:STATUS[@N]     the next (or Nth) call of OP returns STATUS (not 0)\n"
+        "  fail=OP:STATUS[@N]     the next (or Nth) call of OP returns STATUS (1 or more)\n"
         "  unplug=fx3-write|fpga-write|OP[@N]\n"
         "                         unplug the device during the next FX3 or FPGA write,\n"
         "                         or at the next (or Nth) call of OP\n"
@@ -208,7 +208,7 @@ bool parse(const QString &key, const QString &value, const QStringList &keys, Ch
             return false;
         const QStringList statusAndCall = opAndRest[1].split(QLatin1Char('@'));
         int status = 0;
-        if (statusAndCall.size() > 2 || !parseNumber(statusAndCall[0], INT32_MIN, INT32_MAX, &status) || status == 0)
+        if (statusAndCall.size() > 2 || !parseNumber(statusAndCall[0], 1, INT32_MAX, &status))
             return false;
         if (statusAndCall.size() == 2 && !parseNumber(statusAndCall[1], 1, INT32_MAX, &nth))
             return false;

@@ -2,8 +2,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -63,11 +68,42 @@ void RunRecord::fail(const QString &why)
     file.close();
 }
 
-void RunRecord::removeOldRecords(const QString &folder, int keep)
+void RunRecord::removeOldRecords(const QString &folder, const QString &own, int keep)
 {
+    // Not by name: a name holds the clock's time when its run began, and a
+    // clock once set years ahead would have the newest records go first.
+    // The file system's own times are compared as they are: a thousand
+    // files are read at every start.
+    namespace fs = std::filesystem;
+    struct Record
+    {
+        fs::file_time_type written;
+        QString name;
+    };
+    std::vector<Record> records;
+    const QString ownName = QFileInfo(own).fileName();
+    const bool ownHere = QFileInfo(own).absolutePath() == QFileInfo(folder).absoluteFilePath();
+    std::error_code error;
+    for (fs::directory_iterator found(fs::path(folder.toStdU16String()), error), end; !error && found != end;
+         found.increment(error)) {
+        const QString name = QString::fromStdU16String(found->path().filename().u16string());
+        std::error_code unreadable;
+        if (!recordName.match(name).hasMatch() || !found->is_regular_file(unreadable))
+            continue;
+        if (ownHere && name == ownName) {
+            --keep;
+            continue;
+        }
+        const fs::file_time_type written = found->last_write_time(unreadable);
+        if (!unreadable)
+            records.push_back({written, name});
+    }
+    if (int(records.size()) <= keep)
+        return;
+    std::sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
+        return a.written != b.written ? a.written > b.written : a.name > b.name;
+    });
     QDir dir(folder);
-    QStringList records = dir.entryList(QDir::Files, QDir::Name);
-    records = records.filter(recordName);
-    for (int i = 0; i < records.size() - keep; ++i)
-        dir.remove(records.at(i));
+    for (size_t i = size_t(qMax(keep, 0)); i < records.size(); ++i)
+        dir.remove(records[i].name);
 }

@@ -25,8 +25,9 @@ public:
     void write(const QString &line);
 
     static QString folder();
-    // Removes all but the newest of the program's own records in folder.
-    static void removeOldRecords(const QString &folder, int keep = 1000);
+    // Removes all but the keep newest of the program's own records in
+    // folder, by when they were last written, and never the record at own.
+    static void removeOldRecords(const QString &folder, const QString &own, int keep = 1000);
 
 private:
     void fail(const QString &why);

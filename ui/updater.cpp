@@ -117,8 +117,9 @@ Updater::Updater(QWidget *parent)
     releaseCheck.setObjectName(QStringLiteral("releaseCheck"));
     connect(&releaseCheck, &QFutureWatcherBase::finished, this, &Updater::applyReleaseChoice);
     releaseCheck.setFuture(QtConcurrent::run([working = QDir::currentPath(),
-                                              program = QCoreApplication::applicationDirPath()] {
-        RunRecord::removeOldRecords(RunRecord::folder());
+                                              program = QCoreApplication::applicationDirPath(),
+                                              own = record.path()] {
+        RunRecord::removeOldRecords(RunRecord::folder(), own);
         return Release::chooseFolder(working, program);
     }));
 

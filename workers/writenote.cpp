@@ -38,9 +38,21 @@ WriteNote::Entry parse(const QString &path)
     QFile file(path);
     if (info.isSymLink() || !info.isFile() || info.size() > largestNote || !file.open(QIODevice::ReadOnly))
         return entry;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return entry;
+    WriteNote::Entry read = WriteNote::fromBytes(bytes);
+    read.path = path;
+    return read;
+}
+
+} // namespace
+
+WriteNote::Entry WriteNote::fromBytes(const QByteArray &bytes)
+{
+    Entry entry;
+    entry.state = State::Unreadable;
+    const QList<QByteArray> lines = bytes.split('\n');
     // An empty note, or the start of one, is ours all the same: the disk
     // filled up, or the power went, as it was written.
     const QByteArray first = lines.value(0).trimmed();
@@ -59,11 +71,13 @@ WriteNote::Entry parse(const QString &path)
             entry.writes = QString::fromUtf8(value);
     }
     if (first != mark || !entry.started.isValid() || (state != writing && state != failed))
-        entry.state = WriteNote::State::CutShort;
+        entry.state = State::CutShort;
     else
-        entry.state = state == failed ? WriteNote::State::Failed : WriteNote::State::Writing;
+        entry.state = state == failed ? State::Failed : State::Writing;
     return entry;
 }
+
+namespace {
 
 // What the system says of a folder that cannot be made: a file in the way,
 // or what it answers to a file made in the nearest folder that exists.

@@ -36,6 +36,8 @@ public:
     };
 
     static Entry read(int32_t serialNumber);
+    // What a note's bytes say, whatever they are; the entry has no path.
+    static Entry fromBytes(const QByteArray &bytes);
 
     // Each returns an empty text when done, otherwise why not. Nothing but
     // the program's own notes, in the notes folder itself, is written over

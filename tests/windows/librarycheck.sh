@@ -24,12 +24,28 @@ own_wine_prefix
 bits=${ORV_WINDOWS_BITS:-64}-bit
 other_bits=$([ "$bits" = 64-bit ] && echo 32-bit || echo 64-bit)
 
+# Files shaped to lead a reader of their headers outside them: a header
+# offset that wraps past 4 GiB or points past the end, and this package's
+# own library cut to its headers, claiming 65535 sections.
+crafted=$(cd "$(dirname "$0")/../../fuzz/corpus/pefile" && pwd)
+cut=$work/sections-past-end.dll
+python3 - "$simulated" "$cut" <<'PY' || fail "cannot make $cut"
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read(0x400))
+struct.pack_into("<H", d, struct.unpack_from("<I", d, 0x3C)[0] + 6, 0xFFFF)
+open(sys.argv[2], "wb").write(d)
+PY
+
 # Where the library lies, what lies there, and words the box must hold
 # (run: none, the updater works).
 cases=(
     "beside|none|The file is not there, nor in Windows' system folders, nor in any folder on PATH."
     "beside|$odd/orv_api-other.dll|It is a $other_bits library, and this updater is a $bits program"
     "beside|text|It is not a Windows library"
+    "beside|$crafted/header-offset-wraps.dll|It is not a Windows library"
+    "beside|$crafted/header-offset-past-end.dll|It is not a Windows library"
+    "beside|$cut|Windows cannot load it:"
+    "path|$crafted/header-offset-wraps.dll|It is not a Windows library"
     "beside|$odd/orv_needs_runtime.dll|It needs orvmaker-runtime.dll, which is neither in this folder"
     "beside|$odd/orv_partial.dll|It lacks functions that the updater calls: orvConfigNetGetDeviceList,"
     "beside|$odd/orv_init_fails.dll|Windows cannot load it: DLL initialization failed (error 1114)."
