@@ -100,13 +100,15 @@ bool unloadableImport(const PeFile &library, const DllSearchOrder &order, int de
     return false;
 }
 
-QString windowsError(DWORD code)
+// Some of Windows' texts name the file they are about as "%1".
+QString windowsError(DWORD code, const QString &path)
 {
     wchar_t *text = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     QString message = text ? QString::fromWCharArray(text).trimmed() : QString();
     LocalFree(text);
+    message.replace(QLatin1String("%1"), QDir::toNativeSeparators(path));
     // Windows' texts end in a full stop; the sentence they go into has its own.
     while (message.endsWith(QLatin1Char('.')))
         message.chop(1);
@@ -221,7 +223,7 @@ LibraryCheck::LibraryCheck(const QString &programFolder)
     SetThreadErrorMode(oldMode, nullptr);
     if (!module) {
         if (m_problem.isEmpty())
-            m_problem = told(path, tr("Windows cannot load it: %1.").arg(windowsError(error)), copyAgain);
+            m_problem = told(path, tr("Windows cannot load it: %1.").arg(windowsError(error, path)), copyAgain);
         return;
     }
 

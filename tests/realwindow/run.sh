@@ -24,7 +24,7 @@ echo "the updater exited with code $code"
 [ ${#launcher[@]} -eq 0 ] || exit 0
 command -v xdotool >/dev/null || { echo "xdotool is missing: the held key is not tried"; exit 1; }
 sim="$(dirname "$program")/orv-sim"
-"$sim" set firmware=8 fpga-image=11 >/dev/null || exit 1
+"$sim" set firmware=$((ORV_RELEASE_FX3 + 1)) fpga-image=$((ORV_RELEASE_FPGA + 2)) >/dev/null || exit 1
 device() { "$sim" show | grep store; }
 before=$(device)
 "$program" &

@@ -91,6 +91,7 @@ for case in "${cases[@]}"; do
     [ $code -eq 2 ] || fail "the updater exited with status $code, not 2"
     grep -qF "$shown" "$work/told" || fail "the box does not name $shown"
     grep -qF "$words" "$work/told" || fail "the box does not say: $words"
+    ! grep -qF "%1" "$work/told" || fail "the box shows a text of Windows' own with its insert unfilled"
 done
 unset WINEPATH
 
