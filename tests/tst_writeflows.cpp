@@ -1,6 +1,7 @@
 #include "flowsupport.h"
 #include "workersupport.h"
 
+#include "privatefolder.h"
 #include "quitsignals.h"
 #include "runrecord.h"
 #include "writenote.h"
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvsim;
 using namespace testsupport;
@@ -190,8 +194,10 @@ void TestWriteFlows::nextRunFindsTheRelease()
 void TestWriteFlows::safetyNetHolds_data()
 {
     QTest::addColumn<QString>("note"); // what is at the note's place before
-    QTest::addColumn<QString>("during"); // what happens to the release
+    QTest::addColumn<QString>("shared"); // what is at the shared folder, or at its note's place
+    QTest::addColumn<QString>("during"); // what happens to the release, or the temporary folder
     QTest::addColumn<QString>("toldAtCheck");
+    QTest::addColumn<QString>("toldOnce"); // of the shared folder, in the run
     QTest::addColumn<QStringList>("workerLines");
     QTest::addColumn<QString>("result"); // the record's
     const QStringList written = {updatingFx3, updatingFpga};
@@ -201,35 +207,67 @@ void TestWriteFlows::safetyNetHolds_data()
         "The update cannot start: this PC cannot keep the note that protects the device if the update is cut off.",
         "Why: %why.", "Free disk space, or run the firmware updater as a user who can write to %folder."};
     const QString notOurs = "%note is not a note of this program, and is left as it is";
+    const QString notShared = "The notes of unfinished writes cannot be shared with the other users of this PC: "
+                              "%why. This user's are kept in %folder.";
+    const QString sharedLink = QString(notShared).replace("%why", "the folder %shared is a link");
     // What the device library writes is what was checked, whatever becomes
     // of the release's files meanwhile.
-    QTest::newRow("release gone before the write") << "" << "gone-before" << ""
+    QTest::newRow("release gone before the write") << "" << "" << "gone-before" << "" << ""
                                                    << QStringList(imageNotFound + "%fx3") << untouched;
-    QTest::newRow("image replaced during the FX3 write") << "" << "replace" << "" << written << both;
-    QTest::newRow("image corrupted during the FX3 write") << "" << "corrupt" << "" << written << both;
-    QTest::newRow("release gone during the FX3 write") << "" << "remove" << "" << written << both;
-    // No write without its note.
+    QTest::newRow("image replaced during the FX3 write") << "" << "" << "replace" << "" << "" << written << both;
+    QTest::newRow("image corrupted during the FX3 write") << "" << "" << "corrupt" << "" << "" << written << both;
+    QTest::newRow("release gone during the FX3 write") << "" << "" << "remove" << "" << "" << written << both;
+    // Nothing of the run's own is written, read or removed through a link
+    // put in the private folder's place, and nothing at the root.
+    QTest::newRow("private folder replaced by a link during the FX3 write")
+        << "" << "" << "private-link" << "" << "" << written << both;
+    QTest::newRow("stale private folder at start, a live one left") << "" << "" << "stale" << "" << "" << written << both;
+    QTest::newRow("temporary folder missing")
+        << "" << "" << "no-temp" << "" << ""
+        << QStringList("Cannot copy the firmware image for the write: the temporary folder %temp cannot be used: "
+                       "No such file or directory")
+        << untouched;
+    // No write without its note: in the user's own folder when the shared
+    // one cannot have it.
     QTest::newRow("a file where the notes folder goes")
-        << "folder-taken" << "" << ""
+        << "folder-taken" << "link" << "" << "" << sharedLink
         << QStringList(cannotNote).replaceInStrings("%why", "cannot make the folder %folder: %folder is a file") << untouched;
     const QString unreadable = "An earlier update of this device may not have finished (%note cannot be read): "
                                "its firmware may be incomplete.";
     QTest::newRow("another program's file where the note belongs")
-        << "foreign" << "" << unreadable << QStringList(cannotNote).replaceInStrings("%why", notOurs) << untouched;
+        << "foreign" << "link" << "" << unreadable << sharedLink
+        << QStringList(cannotNote).replaceInStrings("%why", notOurs) << untouched;
     QTest::newRow("a link where the note belongs")
-        << "link" << "" << unreadable << QStringList(cannotNote).replaceInStrings("%why", notOurs) << untouched;
+        << "link" << "link" << "" << unreadable << sharedLink << QStringList(cannotNote).replaceInStrings("%why", notOurs)
+        << untouched;
+    // The shared folder: whatever another account made of it, the write
+    // goes on, with its note in the user's own folder.
+    QTest::newRow("the shared folder a link") << "" << "link" << "" << "" << sharedLink << written << both;
+    QTest::newRow("the shared folder not open to this user")
+        << "" << "locked" << "" << "" << QString(notShared).replace("%why", "%locked") << written << both;
+    const QString sharedUnreadable = QString(unreadable).replace("%note", "%shared-note");
+    const QString plantedTold = QString(notShared).replace("%why", QString(notOurs).replace("%note", "%shared-note"));
+    QTest::newRow("a fifo at the shared note's place") << "" << "fifo" << "" << sharedUnreadable << plantedTold
+                                                      << written << both;
+    QTest::newRow("a folder at the shared note's place") << "" << "folder" << "" << sharedUnreadable << plantedTold
+                                                        << written << both;
+    QTest::newRow("another user's note in the shared folder")
+        << "" << "note" << ""
+        << "The last update of this device, begun 2026-01-02 03:04, did not finish: its firmware may be incomplete."
+        << "" << written << both;
     // A note of ours that the disk did not keep whole does not stick.
     const QString cutShort = "The last update of this device did not finish: its firmware may be incomplete.";
-    QTest::newRow("empty note") << "empty" << "" << cutShort << written << both;
-    QTest::newRow("note cut short") << "ORV1600 Firmware Updater: unfin" << "" << cutShort << written << both;
+    QTest::newRow("empty note") << "empty" << "" << "" << cutShort << "" << written << both;
+    QTest::newRow("note cut short") << "ORV1600 Firmware Updater: unfin" << "" << "" << cutShort << "" << written << both;
     QTest::newRow("note cut short in its fields")
-        << "ORV1600 Firmware Updater: unfinished write\nstate: writing\nstarted: 2026-1" << "" << cutShort
+        << "ORV1600 Firmware Updater: unfinished write\nstate: writing\nstarted: 2026-1" << "" << "" << cutShort << ""
         << written << both;
 }
 
 void TestWriteFlows::safetyNetHolds()
 {
     QFETCH(QString, note);
+    QFETCH(QString, shared);
     QFETCH(QString, during);
     Device d;
     d.fx3WriteMs = 300;
@@ -259,10 +297,59 @@ void TestWriteFlows::safetyNetHolds()
     }
     const QByteArray foreignBefore = note == "foreign" ? QByteArray("not ours\n") : QByteArray();
 
+    // The shared folder and the temporary folder of this row alone.
+    QTemporaryDir rowDir;
+    const QString sharedFolder = QDir(rowDir.path()).filePath("shared");
+    const QString previousShared = WriteNote::sharedFolder();
+    WriteNote::useSharedFolder(sharedFolder);
+    const auto sharedBack = qScopeGuard([&] { WriteNote::useSharedFolder(previousShared); });
+    const QString sharedNote = WriteNote::sharedPathFor(d.serialNumber);
+    QString locked;
+    if (shared == "link") {
+        if (!QFile::link(outside.path(), sharedFolder) || !QFileInfo(sharedFolder).isSymLink())
+            QSKIP("this system makes no symbolic link here");
+    } else if (shared == "locked") {
+        // Another account's folder that it keeps to itself; or, for a test
+        // that runs as that account, one it cannot write to.
+        QVERIFY(QDir().mkpath(sharedFolder));
+        if (::geteuid() == 0) {
+            QVERIFY(::chown(QFile::encodeName(sharedFolder).constData(), 65534, 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(sharedFolder).constData(), 0755) == 0);
+            locked = "the folder %shared is not open to every user of this PC";
+        } else {
+            QVERIFY(::chmod(QFile::encodeName(sharedFolder).constData(), 0555) == 0);
+            locked = "cannot write to the folder %shared: Permission denied";
+        }
+    } else if (shared == "fifo") {
+        QVERIFY(QDir().mkpath(sharedFolder));
+        QVERIFY(::mkfifo(QFile::encodeName(sharedNote).constData(), 0666) == 0);
+    } else if (shared == "folder") {
+        QVERIFY(QDir().mkpath(sharedNote));
+    } else if (shared == "note") {
+        QVERIFY(QDir().mkpath(sharedFolder));
+        QFile file(sharedNote);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ORV1600 Firmware Updater: unfinished write\nstate: writing\nstarted: 2026-01-02T03:04:05\n"
+                   "writes: FX3 7 from elsewhere\n");
+    }
+    const QString temporary = QDir(rowDir.path()).filePath(during == "no-temp" ? "missing" : "temp");
+    QVERIFY(during == "no-temp" || QDir().mkpath(temporary));
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const auto tempBack = qScopeGuard([&] { qputenv("TMPDIR", previousTemp); });
+    const QString stale = QDir(temporary).filePath("orv1600-images-0");
+    std::optional<PrivateFolder> live;
+    if (during == "stale") {
+        live.emplace();
+        QVERIFY(QDir().mkpath(stale));
+        QVERIFY(QFile(QDir(stale).filePath(QFileInfo(ReleaseFolder::fx3Path()).fileName())).open(QIODevice::WriteOnly));
+    }
+
     Window w;
     QTest::mouseClick(w.check(), Qt::LeftButton);
     QFETCH(QString, toldAtCheck);
-    toldAtCheck.replace("%note", QDir::toNativeSeparators(notePath));
+    toldAtCheck.replace("%note", QDir::toNativeSeparators(notePath))
+        .replace("%shared-note", QDir::toNativeSeparators(sharedNote));
     if (toldAtCheck.isEmpty())
         QVERIFY(!w.lines().join('\n').contains("may be incomplete"));
     else
@@ -275,26 +362,54 @@ void TestWriteFlows::safetyNetHolds()
     LogWatcher watcher(w.panel());
     watcher.on(updatingFx3, [&] {
         QFile image(fpgaImage);
-        if (during == "replace")
+        if (during == "replace") {
             QVERIFY(image.open(QIODevice::WriteOnly) && image.write(orvsim::makeImage(orvsim::Component::Fpga, 3)) > 0);
-        else if (during == "corrupt")
+        } else if (during == "corrupt") {
             QVERIFY(image.open(QIODevice::WriteOnly) && image.write("not an image") > 0);
-        else if (during == "remove")
+        } else if (during == "remove") {
             QVERIFY(QDir(Release::folderName()).removeRecursively());
+        } else if (during == "private-link") {
+            // The run's folder moved aside, and a link to a folder of the
+            // user's files, of the images' names, put in its place.
+            const QStringList made = QDir(temporary).entryList({"orv1600-images-*"}, QDir::Dirs);
+            QCOMPARE(made.size(), 1);
+            QVERIFY(QDir(temporary).rename(made[0], "moved"));
+            for (const QString &path : {ReleaseFolder::fx3Path(), fpgaImage}) {
+                QFile file(QDir(outside.path()).filePath(QFileInfo(path).fileName()));
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's") > 0);
+            }
+            QVERIFY(QFile::link(outside.path(), QDir(temporary).filePath(made[0])));
+        }
     });
     Simulator::clearCalls();
     QTest::mouseClick(w.update(), Qt::LeftButton);
 
     QFETCH(QStringList, workerLines);
     QFETCH(QString, result);
+    QFETCH(QString, toldOnce);
     const bool succeeded = result.startsWith("== Result: written");
-    workerLines = ReleaseFolder::withPaths(workerLines)
-                      .replaceInStrings("%note", QDir::toNativeSeparators(notePath))
-                      .replaceInStrings("%folder", QDir::toNativeSeparators(WriteNote::folder()));
+    const auto withFolders = [&](QStringList lines) {
+        return ReleaseFolder::withPaths(lines)
+            .replaceInStrings("%note", QDir::toNativeSeparators(notePath))
+            .replaceInStrings("%folder", QDir::toNativeSeparators(WriteNote::folder()))
+            .replaceInStrings("%locked", locked)
+            .replaceInStrings("%shared-note", QDir::toNativeSeparators(sharedNote))
+            .replaceInStrings("%shared", QDir::toNativeSeparators(sharedFolder))
+            .replaceInStrings("%temp", QDir::toNativeSeparators(temporary));
+    };
+    workerLines = withFolders(workerLines);
     const QStringList ending = succeeded ? success
                                          : QStringList({failure[0]}) + (during == "gone-before" ? damagedAdvice : QStringList())
                                                + QStringList(failure.last());
-    QCOMPARE(afterHeader(w, updateHeader), workerLines + ending);
+    QStringList shown = afterHeader(w, updateHeader);
+    // Told once in the run, at the check or as the note is made.
+    if (!toldOnce.isEmpty()) {
+        toldOnce = withFolders({toldOnce})[0];
+        QVERIFY2(w.lines().count(toldOnce) == 1, qPrintable(w.lines().join('\n') + "\n>> " + toldOnce));
+        QCOMPARE(lineColour(w.panel(), bannerLength + w.lines().indexOf(toldOnce)), failureColour);
+        shown.removeAll(toldOnce);
+    }
+    QCOMPARE(shown, workerLines + ending);
     // The program's own faults are red, the device's lines plain.
     for (const QString &line : workerLines) {
         const int at = w.lines().lastIndexOf(line);
@@ -306,16 +421,28 @@ void TestWriteFlows::safetyNetHolds()
     QVERIFY(succeeded || !Simulator::callNames().contains("ClearFx3"));
     // What is not the program's stays as it was.
     const WriteNote::Entry left = WriteNote::read(d.serialNumber);
-    QCOMPARE(left.state, succeeded ? WriteNote::State::None
-                         : note == "foreign" || note == "link" ? WriteNote::State::Unreadable
-                                                               : WriteNote::State::None);
+    const bool planted = note == "foreign" || note == "link" || shared == "fifo" || shared == "folder";
+    QCOMPARE(left.state, planted ? WriteNote::State::Unreadable : WriteNote::State::None);
     QCOMPARE(QFileInfo(notePath).isSymLink(), note == "link");
     QCOMPARE(QFileInfo(outsideFile).size(), 0);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files).size(), during == "private-link" ? 3 : 1);
+    QCOMPARE(QFileInfo(sharedNote).isDir(), shared == "folder");
     if (note == "foreign") {
         QFile file(notePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), foreignBefore);
     }
+    // The run's own copies went by their names; its folder, moved aside,
+    // stays. Nothing is left in the temporary folder but what was there.
+    if (during == "private-link")
+        QCOMPARE(QDir(temporary).entryList({"moved"}, QDir::Dirs).size(), 1);
+    if (during == "private-link")
+        QVERIFY(QDir(QDir(temporary).filePath("moved")).isEmpty());
+    if (during == "stale") {
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo(live->path()).isDir());
+    }
+    QVERIFY(!QFileInfo::exists(QDir::rootPath() + QFileInfo(ReleaseFolder::fx3Path()).fileName()));
 }
 
 void TestWriteFlows::cutOffWriteIsRemembered_data()

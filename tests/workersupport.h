@@ -5,6 +5,7 @@
 #include "firmwareimage.h"
 #include "firmwarerelease.h"
 #include "operatortexts.h"
+#include "sharednotes.h"
 #include "simulator.h"
 
 #include <QDir>
