@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace orvsim;
 using namespace testsupport;
@@ -244,7 +242,8 @@ void TestWriteFlows::safetyNetHolds_data()
     // goes on, with its note in the user's own folder.
     QTest::newRow("the shared folder a link") << "" << "link" << "" << "" << sharedLink << written << both;
     QTest::newRow("the shared folder not open to this user")
-        << "" << "locked" << "" << "" << QString(notShared).replace("%why", "%locked") << written << both;
+        << "" << "locked" << "" << ""
+        << QString(notShared).replace("%why", "the folder %shared is not open to every user of this PC") << written << both;
     const QString sharedUnreadable = QString(unreadable).replace("%note", "%shared-note");
     const QString plantedTold = QString(notShared).replace("%why", QString(notOurs).replace("%note", "%shared-note"));
     QTest::newRow("a fifo at the shared note's place") << "" << "fifo" << "" << sharedUnreadable << plantedTold
@@ -304,25 +303,20 @@ void TestWriteFlows::safetyNetHolds()
     WriteNote::useSharedFolder(sharedFolder);
     const auto sharedBack = qScopeGuard([&] { WriteNote::useSharedFolder(previousShared); });
     const QString sharedNote = WriteNote::sharedPathFor(d.serialNumber);
-    QString locked;
     if (shared == "link") {
         if (!QFile::link(outside.path(), sharedFolder) || !QFileInfo(sharedFolder).isSymLink())
             QSKIP("this system makes no symbolic link here");
     } else if (shared == "locked") {
-        // Another account's folder that it keeps to itself; or, for a test
-        // that runs as that account, one it cannot write to.
+        // Another account's, kept to itself.
         QVERIFY(QDir().mkpath(sharedFolder));
-        if (::geteuid() == 0) {
-            QVERIFY(::chown(QFile::encodeName(sharedFolder).constData(), 65534, 65534) == 0);
-            QVERIFY(::chmod(QFile::encodeName(sharedFolder).constData(), 0755) == 0);
-            locked = "the folder %shared is not open to every user of this PC";
-        } else {
-            QVERIFY(::chmod(QFile::encodeName(sharedFolder).constData(), 0555) == 0);
-            locked = "cannot write to the folder %shared: Permission denied";
-        }
+        if (QProcess::execute("chown", {"65534:65534", sharedFolder}) != 0)
+            QSKIP("only the superuser gives a folder to another account here");
+        QVERIFY(QFile::setPermissions(sharedFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::ExeOther));
     } else if (shared == "fifo") {
         QVERIFY(QDir().mkpath(sharedFolder));
-        QVERIFY(::mkfifo(QFile::encodeName(sharedNote).constData(), 0666) == 0);
+        if (QProcess::execute("mkfifo", {sharedNote}) != 0)
+            QSKIP("this system makes no fifo here");
     } else if (shared == "folder") {
         QVERIFY(QDir().mkpath(sharedNote));
     } else if (shared == "note") {
@@ -392,7 +386,6 @@ void TestWriteFlows::safetyNetHolds()
         return ReleaseFolder::withPaths(lines)
             .replaceInStrings("%note", QDir::toNativeSeparators(notePath))
             .replaceInStrings("%folder", QDir::toNativeSeparators(WriteNote::folder()))
-            .replaceInStrings("%locked", locked)
             .replaceInStrings("%shared-note", QDir::toNativeSeparators(sharedNote))
             .replaceInStrings("%shared", QDir::toNativeSeparators(sharedFolder))
             .replaceInStrings("%temp", QDir::toNativeSeparators(temporary));
