@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <optional>
 
@@ -223,7 +224,7 @@ void TestWriteFlows::safetyNetHolds_data()
     QTest::newRow("temporary folder missing")
         << "" << "" << "no-temp" << "" << ""
         << QStringList("Cannot copy the firmware image for the write: the temporary folder %temp cannot be used: "
-                       "No such file or directory")
+                       + qt_error_string(ENOENT))
         << untouched;
     // No write without its note: in the user's own folder when the shared
     // one cannot have it.
@@ -328,9 +329,17 @@ void TestWriteFlows::safetyNetHolds()
     }
     const QString temporary = QDir(rowDir.path()).filePath(during == "no-temp" ? "missing" : "temp");
     QVERIFY(during == "no-temp" || QDir().mkpath(temporary));
-    const QByteArray previousTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temporary));
-    const auto tempBack = qScopeGuard([&] { qputenv("TMPDIR", previousTemp); });
+    // Where Linux and Windows look for the temporary folder.
+    const QByteArrayList temporaryNames = {"TMPDIR", "TMP", "TEMP"};
+    QByteArrayList previousTemp;
+    for (const QByteArray &name : temporaryNames) {
+        previousTemp << qgetenv(name);
+        qputenv(name, QFile::encodeName(QDir::toNativeSeparators(temporary)));
+    }
+    const auto tempBack = qScopeGuard([&] {
+        for (int i = 0; i < temporaryNames.size(); ++i)
+            qputenv(temporaryNames[i], previousTemp[i]);
+    });
     const QString stale = QDir(temporary).filePath("orv1600-images-0");
     std::optional<PrivateFolder> live;
     if (during == "stale") {
@@ -353,6 +362,7 @@ void TestWriteFlows::safetyNetHolds()
     const QString fpgaImage = ReleaseFolder::fpgaPath();
     if (during == "gone-before")
         QVERIFY(QDir(Release::folderName()).removeRecursively());
+    bool privateHeld = false;
     LogWatcher watcher(w.panel());
     watcher.on(updatingFx3, [&] {
         QFile image(fpgaImage);
@@ -367,7 +377,10 @@ void TestWriteFlows::safetyNetHolds()
             // user's files, of the images' names, put in its place.
             const QStringList made = QDir(temporary).entryList({"orv1600-images-*"}, QDir::Dirs);
             QCOMPARE(made.size(), 1);
-            QVERIFY(QDir(temporary).rename(made[0], "moved"));
+            // Windows moves no folder that the run holds open.
+            privateHeld = !QDir(temporary).rename(made[0], "moved");
+            if (privateHeld)
+                return;
             for (const QString &path : {ReleaseFolder::fx3Path(), fpgaImage}) {
                 QFile file(QDir(outside.path()).filePath(QFileInfo(path).fileName()));
                 QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's") > 0);
@@ -382,7 +395,7 @@ void TestWriteFlows::safetyNetHolds()
     QFETCH(QString, result);
     QFETCH(QString, toldOnce);
     const bool succeeded = result.startsWith("== Result: written");
-    const auto withFolders = [&](QStringList lines) {
+    const auto withFolders = [&](const QStringList &lines) {
         return ReleaseFolder::withPaths(lines)
             .replaceInStrings("%note", QDir::toNativeSeparators(notePath))
             .replaceInStrings("%folder", QDir::toNativeSeparators(WriteNote::folder()))
@@ -418,7 +431,7 @@ void TestWriteFlows::safetyNetHolds()
     QCOMPARE(left.state, planted ? WriteNote::State::Unreadable : WriteNote::State::None);
     QCOMPARE(QFileInfo(notePath).isSymLink(), note == "link");
     QCOMPARE(QFileInfo(outsideFile).size(), 0);
-    QCOMPARE(QDir(outside.path()).entryList(QDir::Files).size(), during == "private-link" ? 3 : 1);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files).size(), during == "private-link" && !privateHeld ? 3 : 1);
     QCOMPARE(QFileInfo(sharedNote).isDir(), shared == "folder");
     if (note == "foreign") {
         QFile file(notePath);
@@ -427,10 +440,10 @@ void TestWriteFlows::safetyNetHolds()
     }
     // The run's own copies went by their names; its folder, moved aside,
     // stays. Nothing is left in the temporary folder but what was there.
-    if (during == "private-link")
+    if (during == "private-link" && !privateHeld) {
         QCOMPARE(QDir(temporary).entryList({"moved"}, QDir::Dirs).size(), 1);
-    if (during == "private-link")
         QVERIFY(QDir(QDir(temporary).filePath("moved")).isEmpty());
+    }
     if (during == "stale") {
         QVERIFY(!QFileInfo::exists(stale));
         QVERIFY(QFileInfo(live->path()).isDir());

@@ -6,7 +6,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,7 +23,7 @@ QString tr(const char *text)
 
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return qt_error_string(error);
 }
 
 // Qt answers nothing for a TMPDIR that names no folder: that folder is
@@ -157,7 +156,7 @@ QByteArray PrivateFolder::libraryPath(const QString &name) const
     // Through the folder held open, not by its name: a link put in the
     // folder's place leads the device library nowhere else.
     const QByteArray entry = QFile::encodeName(name);
-    const QByteArray held = "/proc/self/fd/" + QByteArray::number(handle->fd) + '/' + entry;
+    QByteArray held = "/proc/self/fd/" + QByteArray::number(handle->fd) + '/' + entry;
     struct stat viaHeld {};
     struct stat inFolder {};
     if (handle->fd >= 0 && ::stat(held.constData(), &viaHeld) == 0
