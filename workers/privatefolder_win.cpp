@@ -28,8 +28,8 @@ std::wstring wide(const QString &path)
 }
 
 // A folder, and no link, held open. Without delete sharing, nobody renames
-// or removes it, or puts a link in its place, while it is held; share
-// nothing, and a folder another run holds is not opened at all.
+// or removes it, or puts a link in its place, while it is held; and a
+// folder that another run holds is not opened for deleting at all.
 HANDLE holdFolder(const QString &path, DWORD share)
 {
     const HANDLE folder = CreateFileW(wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE | SYNCHRONIZE,
@@ -53,6 +53,27 @@ void removeFolder(HANDLE folder, const QString &path, const QStringList &files)
         DeleteFileW(wide(QDir(path).filePath(file)).c_str());
     FILE_DISPOSITION_INFO remove {TRUE};
     SetFileInformationByHandle(folder, FileDispositionInfo, &remove, sizeof(remove));
+}
+
+// The files in the held folder, listed through the handle itself: a listing
+// by name would have to open the folder again, which holding it refuses.
+QStringList filesIn(HANDLE folder)
+{
+    QStringList files;
+    alignas(8) char buffer[16 * 1024];
+    FILE_INFO_BY_HANDLE_CLASS next = FileFullDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder, next, buffer, sizeof(buffer))) {
+        next = FileFullDirectoryInfo;
+        for (const char *at = buffer;;) {
+            const auto *entry = reinterpret_cast<const FILE_FULL_DIR_INFO *>(at);
+            if (!(entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files << QString::fromWCharArray(entry->FileName, int(entry->FileNameLength / sizeof(wchar_t)));
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    return files;
 }
 
 } // namespace
@@ -147,10 +168,10 @@ void PrivateFolder::removeStale()
     const QStringList names = temporary.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     for (const QString &name : names) {
         const QString path = temporary.filePath(name);
-        const HANDLE folder = holdFolder(path, 0);
+        const HANDLE folder = holdFolder(path, FILE_SHARE_READ);
         if (folder == INVALID_HANDLE_VALUE)
             continue;
-        removeFolder(folder, path, QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System));
+        removeFolder(folder, path, filesIn(folder));
         CloseHandle(folder);
     }
 }
