@@ -109,6 +109,7 @@ struct LineRecorder
         for (int attempt = 0; attempt == 0 || (attempt < 5 && !wrongPauses().isEmpty()); ++attempt) {
             setUp();
             lines.clear();
+            red.clear();
             runToEnd(worker);
         }
     }
