@@ -1,10 +1,10 @@
 #ifndef PRIVATEIMAGES_H
 #define PRIVATEIMAGES_H
 
+#include "privatefolder.h"
+
 #include <QCoreApplication>
 #include <QString>
-
-#include "privatefolder.h"
 
 #include <map>
 #include <string>
