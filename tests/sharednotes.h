@@ -11,9 +11,9 @@ namespace testsupport {
 // folder of the build tree: never the PC's own, which a real updater may be
 // using as the tests run.
 inline const bool sharedNotesOfTheTest = [] {
-    const QDir data(qEnvironmentVariable("XDG_DATA_HOME", QStringLiteral("test-data")));
-    data.mkpath(QStringLiteral("."));
-    WriteNote::useSharedFolder(data.absoluteFilePath(QStringLiteral("shared-notes")));
+    const QString data = QDir(qEnvironmentVariable("XDG_DATA_HOME", QStringLiteral("test-data"))).absolutePath();
+    QDir().mkpath(data);
+    WriteNote::useSharedFolder(QDir(data).filePath(QStringLiteral("shared-notes")));
     return true;
 }();
 

@@ -224,7 +224,7 @@ void TestWriteFlows::safetyNetHolds_data()
     QTest::newRow("temporary folder missing")
         << "" << "" << "no-temp" << "" << ""
         << QStringList("Cannot copy the firmware image for the write: the temporary folder %temp cannot be used: "
-                       + qt_error_string(ENOENT))
+                       + qt_error_string(ENOENT).remove(QRegularExpression("\\.$")))
         << untouched;
     // No write without its note: in the user's own folder when the shared
     // one cannot have it.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -48,7 +49,8 @@ NoteFolder::NoteFolder(const QString &path, bool make, bool shared)
     // Every account makes and removes notes here, so no sticky bit: a
     // successful write clears the note another account left.
     const mode_t everyone = 0777;
-    if (make && ::mkdir(name.constData(), shared ? everyone : 0700) != 0 && errno != EEXIST) {
+    const auto makeFolder = [&] { return ::mkdir(name.constData(), shared ? everyone : 0700) == 0 || errno == EEXIST; };
+    if (make && !makeFolder() && !(errno == ENOENT && QDir().mkpath(QFileInfo(path).path()) && makeFolder())) {
         why = tr("cannot make the folder %1: %2").arg(native(path), systemReason(errno));
         return;
     }

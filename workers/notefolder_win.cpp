@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <windows.h>
@@ -24,9 +25,13 @@ QString tr(const char *text)
     return QCoreApplication::translate("WriteNote", text);
 }
 
+// Windows ends its reasons with a full stop, which the line has of its own.
 QString systemReason(DWORD error)
 {
-    return qt_error_string(int(error));
+    QString reason = qt_error_string(int(error));
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
 }
 
 QString native(const QString &path)
@@ -73,7 +78,12 @@ NoteFolder::NoteFolder(const QString &path, bool make, bool shared)
         if (shared)
             ConvertStringSecurityDescriptorToSecurityDescriptorW(everyUser, SDDL_REVISION_1,
                                                                  &attributes.lpSecurityDescriptor, nullptr);
-        const bool made = CreateDirectoryW(name.c_str(), &attributes) || GetLastError() == ERROR_ALREADY_EXISTS;
+        const auto makeFolder = [&] {
+            return CreateDirectoryW(name.c_str(), &attributes) || GetLastError() == ERROR_ALREADY_EXISTS;
+        };
+        const bool made = makeFolder()
+                          || (GetLastError() == ERROR_PATH_NOT_FOUND && QDir().mkpath(QFileInfo(path).path())
+                              && makeFolder());
         const DWORD error = GetLastError();
         LocalFree(attributes.lpSecurityDescriptor);
         if (!made) {

@@ -17,9 +17,13 @@ QString tr(const char *text)
     return QCoreApplication::translate("PrivateImages", text);
 }
 
+// Windows ends its reasons with a full stop, which the line has of its own.
 QString systemReason(DWORD error)
 {
-    return qt_error_string(int(error));
+    QString reason = qt_error_string(int(error));
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
 }
 
 std::wstring wide(const QString &path)
