@@ -11,9 +11,8 @@ namespace testsupport {
 // folder of the build tree: never the PC's own, which a real updater may be
 // using as the tests run.
 inline const bool sharedNotesOfTheTest = [] {
-    const QString data = QDir(qEnvironmentVariable("XDG_DATA_HOME", QStringLiteral("test-data"))).absolutePath();
-    QDir().mkpath(data);
-    WriteNote::useSharedFolder(QDir(data).filePath(QStringLiteral("shared-notes")));
+    const QDir data(qEnvironmentVariable("XDG_DATA_HOME", QStringLiteral("test-data")));
+    WriteNote::useSharedFolder(data.absoluteFilePath(QStringLiteral("shared-notes")));
     return true;
 }();
 
