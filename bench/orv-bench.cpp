@@ -18,6 +18,7 @@
 #include "simulator.h"
 #include "updatedevicethread.h"
 #include "workerwait.h"
+#include "writenote.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
@@ -151,6 +153,10 @@ int child(const QString &what)
         return 0;
     }
 
+    // The notes of its simulated writes stay in a folder of its own, not
+    // the one every user of the PC shares.
+    const QTemporaryDir notes;
+    WriteNote::useSharedFolder(notes.path());
     if (what == QLatin1String("updater-rss")) {
         Device device;
         device.fx3WriteMs = 200;
@@ -250,6 +256,8 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         return child(QString::fromLocal8Bit(argv[2]));
     }
+    const QTemporaryDir notes;
+    WriteNote::useSharedFolder(notes.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

@@ -7,6 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    WriteNote::fromBytes(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    WriteNote::parse(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     return 0;
 }

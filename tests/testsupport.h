@@ -3,6 +3,7 @@
 
 #include "operatortexts.h"
 #include "runrecord.h"
+#include "sharednotes.h"
 #include "simulator.h"
 #include "updater.h"
 

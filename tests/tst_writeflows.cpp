@@ -1,6 +1,7 @@
 #include "flowsupport.h"
 #include "workersupport.h"
 
+#include "privatefolder.h"
 #include "quitsignals.h"
 #include "runrecord.h"
 #include "writenote.h"
@@ -13,7 +14,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <optional>
 
 using namespace orvsim;
 using namespace testsupport;
@@ -185,8 +188,10 @@ void TestWriteFlows::nextRunFindsTheRelease()
 void TestWriteFlows::safetyNetHolds_data()
 {
     QTest::addColumn<QString>("note"); // what is at the note's place before
-    QTest::addColumn<QString>("during"); // what happens to the release
+    QTest::addColumn<QString>("shared"); // what is at the shared folder, or at its note's place
+    QTest::addColumn<QString>("during"); // what happens to the release, or the temporary folder
     QTest::addColumn<QString>("toldAtCheck");
+    QTest::addColumn<QString>("toldOnce"); // of the shared folder, in the run
     QTest::addColumn<QStringList>("workerLines");
     QTest::addColumn<QString>("result"); // the record's
     const QStringList written = {updatingFx3, updatingFpga};
@@ -196,35 +201,68 @@ void TestWriteFlows::safetyNetHolds_data()
         "The update cannot start: this PC cannot keep the note that protects the device if the update is cut off.",
         "Why: %why.", "Free disk space, or run the firmware updater as a user who can write to %folder."};
     const QString notOurs = "%note is not a note of this program, and is left as it is";
+    const QString notShared = "The notes of unfinished writes cannot be shared with the other users of this PC: "
+                              "%why. This user's are kept in %folder.";
+    const QString sharedLink = QString(notShared).replace("%why", "the folder %shared is a link");
     // What the device library writes is what was checked, whatever becomes
     // of the release's files meanwhile.
-    QTest::newRow("release gone before the write") << "" << "gone-before" << ""
+    QTest::newRow("release gone before the write") << "" << "" << "gone-before" << "" << ""
                                                    << QStringList(imageNotFound + "%fx3") << untouched;
-    QTest::newRow("image replaced during the FX3 write") << "" << "replace" << "" << written << both;
-    QTest::newRow("image corrupted during the FX3 write") << "" << "corrupt" << "" << written << both;
-    QTest::newRow("release gone during the FX3 write") << "" << "remove" << "" << written << both;
-    // No write without its note.
+    QTest::newRow("image replaced during the FX3 write") << "" << "" << "replace" << "" << "" << written << both;
+    QTest::newRow("image corrupted during the FX3 write") << "" << "" << "corrupt" << "" << "" << written << both;
+    QTest::newRow("release gone during the FX3 write") << "" << "" << "remove" << "" << "" << written << both;
+    // Nothing of the run's own is written, read or removed through a link
+    // put in the private folder's place, and nothing at the root.
+    QTest::newRow("private folder replaced by a link during the FX3 write")
+        << "" << "" << "private-link" << "" << "" << written << both;
+    QTest::newRow("stale private folder at start, a live one left") << "" << "" << "stale" << "" << "" << written << both;
+    QTest::newRow("temporary folder missing")
+        << "" << "" << "no-temp" << "" << ""
+        << QStringList("Cannot copy the firmware image for the write: the temporary folder %temp cannot be used: "
+                       + qt_error_string(ENOENT).remove(QRegularExpression("\\.$")))
+        << untouched;
+    // No write without its note: in the user's own folder when the shared
+    // one cannot have it.
     QTest::newRow("a file where the notes folder goes")
-        << "folder-taken" << "" << ""
+        << "folder-taken" << "link" << "" << "" << sharedLink
         << QStringList(cannotNote).replaceInStrings("%why", "cannot make the folder %folder: %folder is a file") << untouched;
     const QString unreadable = "An earlier update of this device may not have finished (%note cannot be read): "
                                "its firmware may be incomplete.";
     QTest::newRow("another program's file where the note belongs")
-        << "foreign" << "" << unreadable << QStringList(cannotNote).replaceInStrings("%why", notOurs) << untouched;
+        << "foreign" << "link" << "" << unreadable << sharedLink
+        << QStringList(cannotNote).replaceInStrings("%why", notOurs) << untouched;
     QTest::newRow("a link where the note belongs")
-        << "link" << "" << unreadable << QStringList(cannotNote).replaceInStrings("%why", notOurs) << untouched;
+        << "link" << "link" << "" << unreadable << sharedLink << QStringList(cannotNote).replaceInStrings("%why", notOurs)
+        << untouched;
+    // The shared folder: whatever another account made of it, the write
+    // goes on, with its note in the user's own folder.
+    QTest::newRow("the shared folder a link") << "" << "link" << "" << "" << sharedLink << written << both;
+    QTest::newRow("the shared folder not open to this user")
+        << "" << "locked" << "" << ""
+        << QString(notShared).replace("%why", "the folder %shared is not open to every user of this PC") << written << both;
+    const QString sharedUnreadable = QString(unreadable).replace("%note", "%shared-note");
+    const QString plantedTold = QString(notShared).replace("%why", QString(notOurs).replace("%note", "%shared-note"));
+    QTest::newRow("a fifo at the shared note's place") << "" << "fifo" << "" << sharedUnreadable << plantedTold
+                                                      << written << both;
+    QTest::newRow("a folder at the shared note's place") << "" << "folder" << "" << sharedUnreadable << plantedTold
+                                                        << written << both;
+    QTest::newRow("another user's note in the shared folder")
+        << "" << "note" << ""
+        << "The last update of this device, begun 2026-01-02 03:04, did not finish: its firmware may be incomplete."
+        << "" << written << both;
     // A note of ours that the disk did not keep whole does not stick.
     const QString cutShort = "The last update of this device did not finish: its firmware may be incomplete.";
-    QTest::newRow("empty note") << "empty" << "" << cutShort << written << both;
-    QTest::newRow("note cut short") << "ORV1600 Firmware Updater: unfin" << "" << cutShort << written << both;
+    QTest::newRow("empty note") << "empty" << "" << "" << cutShort << "" << written << both;
+    QTest::newRow("note cut short") << "ORV1600 Firmware Updater: unfin" << "" << "" << cutShort << "" << written << both;
     QTest::newRow("note cut short in its fields")
-        << "ORV1600 Firmware Updater: unfinished write\nstate: writing\nstarted: 2026-1" << "" << cutShort
+        << "ORV1600 Firmware Updater: unfinished write\nstate: writing\nstarted: 2026-1" << "" << "" << cutShort << ""
         << written << both;
 }
 
 void TestWriteFlows::safetyNetHolds()
 {
     QFETCH(QString, note);
+    QFETCH(QString, shared);
     QFETCH(QString, during);
     Device d;
     d.fx3WriteMs = 300;
@@ -254,10 +292,62 @@ void TestWriteFlows::safetyNetHolds()
     }
     const QByteArray foreignBefore = note == "foreign" ? QByteArray("not ours\n") : QByteArray();
 
+    // The shared folder and the temporary folder of this row alone.
+    QTemporaryDir rowDir;
+    const QString sharedFolder = QDir(rowDir.path()).filePath("shared");
+    const QString previousShared = WriteNote::sharedFolder();
+    WriteNote::useSharedFolder(sharedFolder);
+    const auto sharedBack = qScopeGuard([&] { WriteNote::useSharedFolder(previousShared); });
+    const QString sharedNote = WriteNote::sharedPathFor(d.serialNumber);
+    if (shared == "link") {
+        if (!QFile::link(outside.path(), sharedFolder) || !QFileInfo(sharedFolder).isSymLink())
+            QSKIP("this system makes no symbolic link here");
+    } else if (shared == "locked") {
+        // Another account's, kept to itself.
+        QVERIFY(QDir().mkpath(sharedFolder));
+        if (QProcess::execute("chown", {"65534:65534", sharedFolder}) != 0)
+            QSKIP("only the superuser gives a folder to another account here");
+        QVERIFY(QFile::setPermissions(sharedFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::ExeOther));
+    } else if (shared == "fifo") {
+        QVERIFY(QDir().mkpath(sharedFolder));
+        if (QProcess::execute("mkfifo", {sharedNote}) != 0)
+            QSKIP("this system makes no fifo here");
+    } else if (shared == "folder") {
+        QVERIFY(QDir().mkpath(sharedNote));
+    } else if (shared == "note") {
+        QVERIFY(QDir().mkpath(sharedFolder));
+        QFile file(sharedNote);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ORV1600 Firmware Updater: unfinished write\nstate: writing\nstarted: 2026-01-02T03:04:05\n"
+                   "writes: FX3 7 from elsewhere\n");
+    }
+    const QString temporary = QDir(rowDir.path()).filePath(during == "no-temp" ? "missing" : "temp");
+    QVERIFY(during == "no-temp" || QDir().mkpath(temporary));
+    // Where Linux and Windows look for the temporary folder.
+    const QByteArrayList temporaryNames = {"TMPDIR", "TMP", "TEMP"};
+    QByteArrayList previousTemp;
+    for (const QByteArray &name : temporaryNames) {
+        previousTemp << qgetenv(name);
+        qputenv(name, QFile::encodeName(QDir::toNativeSeparators(temporary)));
+    }
+    const auto tempBack = qScopeGuard([&] {
+        for (int i = 0; i < temporaryNames.size(); ++i)
+            qputenv(temporaryNames[i], previousTemp[i]);
+    });
+    const QString stale = QDir(temporary).filePath("orv1600-images-0");
+    std::optional<PrivateFolder> live;
+    if (during == "stale") {
+        live.emplace();
+        QVERIFY(QDir().mkpath(stale));
+        QVERIFY(QFile(QDir(stale).filePath(QFileInfo(ReleaseFolder::fx3Path()).fileName())).open(QIODevice::WriteOnly));
+    }
+
     Window w;
     QTest::mouseClick(w.check(), Qt::LeftButton);
     QFETCH(QString, toldAtCheck);
-    toldAtCheck.replace("%note", QDir::toNativeSeparators(notePath));
+    toldAtCheck.replace("%note", QDir::toNativeSeparators(notePath))
+        .replace("%shared-note", QDir::toNativeSeparators(sharedNote));
     if (toldAtCheck.isEmpty())
         QVERIFY(!w.lines().join('\n').contains("may be incomplete"));
     else
@@ -267,29 +357,60 @@ void TestWriteFlows::safetyNetHolds()
     const QString fpgaImage = ReleaseFolder::fpgaPath();
     if (during == "gone-before")
         QVERIFY(QDir(Release::folderName()).removeRecursively());
+    bool privateHeld = false;
     LogWatcher watcher(w.panel());
     watcher.on(updatingFx3, [&] {
         QFile image(fpgaImage);
-        if (during == "replace")
+        if (during == "replace") {
             QVERIFY(image.open(QIODevice::WriteOnly) && image.write(orvsim::makeImage(orvsim::Component::Fpga, 3)) > 0);
-        else if (during == "corrupt")
+        } else if (during == "corrupt") {
             QVERIFY(image.open(QIODevice::WriteOnly) && image.write("not an image") > 0);
-        else if (during == "remove")
+        } else if (during == "remove") {
             QVERIFY(QDir(Release::folderName()).removeRecursively());
+        } else if (during == "private-link") {
+            // The run's folder moved aside, and a link to a folder of the
+            // user's files, of the images' names, put in its place.
+            const QStringList made = QDir(temporary).entryList({"orv1600-images-*"}, QDir::Dirs);
+            QCOMPARE(made.size(), 1);
+            // Windows moves no folder that the run holds open.
+            privateHeld = !QDir(temporary).rename(made[0], "moved");
+            if (privateHeld)
+                return;
+            for (const QString &path : {ReleaseFolder::fx3Path(), fpgaImage}) {
+                QFile file(QDir(outside.path()).filePath(QFileInfo(path).fileName()));
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's") > 0);
+            }
+            QVERIFY(QFile::link(outside.path(), QDir(temporary).filePath(made[0])));
+        }
     });
     Simulator::clearCalls();
     QTest::mouseClick(w.update(), Qt::LeftButton);
 
     QFETCH(QStringList, workerLines);
     QFETCH(QString, result);
+    QFETCH(QString, toldOnce);
     const bool succeeded = result.startsWith("== Result: written");
-    workerLines = ReleaseFolder::withPaths(workerLines)
-                      .replaceInStrings("%note", QDir::toNativeSeparators(notePath))
-                      .replaceInStrings("%folder", QDir::toNativeSeparators(WriteNote::folder()));
+    const auto withFolders = [&](const QStringList &lines) {
+        return ReleaseFolder::withPaths(lines)
+            .replaceInStrings("%note", QDir::toNativeSeparators(notePath))
+            .replaceInStrings("%folder", QDir::toNativeSeparators(WriteNote::folder()))
+            .replaceInStrings("%shared-note", QDir::toNativeSeparators(sharedNote))
+            .replaceInStrings("%shared", QDir::toNativeSeparators(sharedFolder))
+            .replaceInStrings("%temp", QDir::toNativeSeparators(temporary));
+    };
+    workerLines = withFolders(workerLines);
     const QStringList ending = succeeded ? success
                                          : QStringList({failure[0]}) + (during == "gone-before" ? damagedAdvice : QStringList())
                                                + QStringList(failure.last());
-    QCOMPARE(afterHeader(w, updateHeader), workerLines + ending);
+    QStringList shown = afterHeader(w, updateHeader);
+    // Told once in the run, at the check or as the note is made.
+    if (!toldOnce.isEmpty()) {
+        toldOnce = withFolders({toldOnce})[0];
+        QVERIFY2(w.lines().count(toldOnce) == 1, qPrintable(w.lines().join('\n') + "\n>> " + toldOnce));
+        QCOMPARE(lineColour(w.panel(), bannerLength + w.lines().indexOf(toldOnce)), failureColour);
+        shown.removeAll(toldOnce);
+    }
+    QCOMPARE(shown, workerLines + ending);
     // The program's own faults are red, the device's lines plain.
     for (const QString &line : workerLines) {
         const int at = w.lines().lastIndexOf(line);
@@ -301,16 +422,28 @@ void TestWriteFlows::safetyNetHolds()
     QVERIFY(succeeded || !Simulator::callNames().contains("ClearFx3"));
     // What is not the program's stays as it was.
     const WriteNote::Entry left = WriteNote::read(d.serialNumber);
-    QCOMPARE(left.state, succeeded ? WriteNote::State::None
-                         : note == "foreign" || note == "link" ? WriteNote::State::Unreadable
-                                                               : WriteNote::State::None);
+    const bool planted = note == "foreign" || note == "link" || shared == "fifo" || shared == "folder";
+    QCOMPARE(left.state, planted ? WriteNote::State::Unreadable : WriteNote::State::None);
     QCOMPARE(QFileInfo(notePath).isSymLink(), note == "link");
     QCOMPARE(QFileInfo(outsideFile).size(), 0);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files).size(), during == "private-link" && !privateHeld ? 3 : 1);
+    QCOMPARE(QFileInfo(sharedNote).isDir(), shared == "folder");
     if (note == "foreign") {
         QFile file(notePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), foreignBefore);
     }
+    // The run's own copies went by their names; its folder, moved aside,
+    // stays. Nothing is left in the temporary folder but what was there.
+    if (during == "private-link" && !privateHeld) {
+        QCOMPARE(QDir(temporary).entryList({"moved"}, QDir::Dirs).size(), 1);
+        QVERIFY(QDir(QDir(temporary).filePath("moved")).isEmpty());
+    }
+    if (during == "stale") {
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo(live->path()).isDir());
+    }
+    QVERIFY(!QFileInfo::exists(QDir::rootPath() + QFileInfo(ReleaseFolder::fx3Path()).fileName()));
 }
 
 void TestWriteFlows::cutOffWriteIsRemembered_data()

@@ -5,6 +5,7 @@
 #include "firmwareimage.h"
 #include "firmwarerelease.h"
 #include "operatortexts.h"
+#include "sharednotes.h"
 #include "simulator.h"
 
 #include <QDir>
@@ -108,6 +109,7 @@ struct LineRecorder
         for (int attempt = 0; attempt == 0 || (attempt < 5 && !wrongPauses().isEmpty()); ++attempt) {
             setUp();
             lines.clear();
+            red.clear();
             runToEnd(worker);
         }
     }

@@ -7,6 +7,7 @@
 #include "firmwarerelease.h"
 #include "freshkeypresses.h"
 #include "keepawake.h"
+#include "privatefolder.h"
 #include "privateimages.h"
 #include "releaseimages.h"
 #include "restoredevicethread.h"
@@ -122,6 +123,9 @@ Updater::Updater(QWidget *parent)
         RunRecord::removeOldRecords(RunRecord::folder(), own);
         return Release::chooseFolder(working, program);
     }));
+    // The image copies of earlier runs that were killed; beside the choice,
+    // which does not wait for it.
+    staleImagesRemoval = QtConcurrent::run(&PrivateFolder::removeStale);
 
     const char *apiVersion = orvGetAPIVersion();
     // What support needs to read the record: which program, library and
@@ -165,6 +169,7 @@ Updater::Updater(QWidget *parent)
 Updater::~Updater()
 {
     releaseCheck.waitForFinished();
+    staleImagesRemoval.waitForFinished();
     recordLine(QStringLiteral("== Closed"));
 }
 
@@ -429,7 +434,8 @@ void Updater::reportVersions()
 
 bool Updater::reportUnfinishedWrite()
 {
-    const WriteNote::Entry note = WriteNote::read(deviceInfo.serialNumber);
+    const WriteNote::Entry note = WriteNote::read(
+        deviceInfo.serialNumber, [this](const QString &line) { addColouredLine(line, failureColour); });
     const QString begun = note.started.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     switch (note.state) {
     case WriteNote::State::None:

@@ -76,6 +76,7 @@ private:
     bool followLog = true;
     bool bannerWritten = false;
     QFutureWatcher<Release::FolderChoice> releaseCheck{this};
+    QFuture<void> staleImagesRemoval;
     bool releaseChoiceApplied = false;
     Release::FolderChoice releaseChoice;
     bool damagedReleaseAdviceGiven = false;

@@ -3,9 +3,11 @@
 
 #include "mainwindow.h"
 #include "walkthrough.h"
+#include "writenote.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cstdio>
@@ -37,6 +39,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
+    // Its notes of unfinished writes are of a simulated device: they stay in
+    // its own data, where no run of the program on this PC meets them.
+    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    data.mkpath(QStringLiteral("."));
+    WriteNote::useSharedFolder(data.filePath(QStringLiteral("shared-notes")));
 
     QStringList args = app.arguments().mid(1);
     QString out = QStringLiteral("walkthrough");

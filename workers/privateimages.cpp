@@ -3,7 +3,6 @@
 #include "releaseimages.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 PrivateImages::PrivateImages(const std::vector<std::string> &releasePaths)
@@ -15,23 +14,22 @@ PrivateImages::PrivateImages(const std::vector<std::string> &releasePaths)
             damaged = true;
             return;
         }
-        const QString copyPath = folder.filePath(QFileInfo(QString::fromStdString(releasePath)).fileName());
-        QFile copy(copyPath);
-        const QByteArray narrow = QFile::encodeName(copyPath);
-        if (!folder.isValid())
-            failure = tr("Cannot copy the firmware image for the write: %1").arg(folder.errorString());
-        else if (QFile::decodeName(narrow) != copyPath)
-            failure = tr("Cannot hand the firmware image to the device library: %1")
-                          .arg(QDir::toNativeSeparators(copyPath));
-        else if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush())
-            failure = tr("Cannot copy the firmware image for the write: %1: %2")
-                          .arg(QDir::toNativeSeparators(copyPath), copy.errorString());
-        if (!failure.isEmpty())
+        const QString name = QFileInfo(QString::fromStdString(releasePath)).fileName();
+        if (!folder.problem().isEmpty()) {
+            failure = tr("Cannot copy the firmware image for the write: %1").arg(folder.problem());
             return;
-        copy.close();
-        // Read-only, in a folder only this user can enter: nothing of this
-        // run's own changes it before the device library has read it.
-        copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        }
+        const QString problem = folder.add(name, bytes);
+        if (!problem.isEmpty()) {
+            failure = tr("Cannot copy the firmware image for the write: %1").arg(problem);
+            return;
+        }
+        const QByteArray narrow = folder.libraryPath(name);
+        if (narrow.isEmpty()) {
+            failure = tr("Cannot hand the firmware image to the device library: %1")
+                          .arg(QDir::toNativeSeparators(QDir(folder.path()).filePath(name)));
+            return;
+        }
         copies[releasePath] = narrow.toStdString();
     }
 }

@@ -1,9 +1,10 @@
 #ifndef PRIVATEIMAGES_H
 #define PRIVATEIMAGES_H
 
+#include "privatefolder.h"
+
 #include <QCoreApplication>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <map>
 #include <string>
@@ -14,7 +15,7 @@
 // folder of this run's own. The device library writes the copy, so what it
 // writes is what was checked even when the release's files are replaced, or
 // go away with the stick or share they are on, during the write. The copies
-// are removed with the object.
+// are removed with the object, by their own names in their own folder.
 class PrivateImages
 {
     Q_DECLARE_TR_FUNCTIONS(PrivateImages)
@@ -36,7 +37,7 @@ public:
     const char *path(const std::string &releasePath) const;
 
 private:
-    QTemporaryDir folder;
+    PrivateFolder folder;
     std::map<std::string, std::string> copies;
     QString failure;
     bool damaged = false;

@@ -13,7 +13,8 @@ test=cutoff
 own_wine_prefix
 sim reset >/dev/null && sim set fpga-write-ms=20000 >/dev/null || fail "orv-sim.exe cannot set up the device"
 data=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local)/orv1600-updater
-note=$data/unfinished-writes/ORV1600-25203117.txt
+# Where every user of the PC finds it.
+note=$WINEPREFIX/drive_c/ProgramData/orv1600-unfinished-writes/ORV1600-25203117.txt
 
 # Starts the updater, presses Check Versions, then the command the check put
 # the keyboard on.
