@@ -2,7 +2,7 @@
 # The Windows package for a user whose name the system's code page cannot
 # spell: a fresh Wine prefix made as the user Пётр, whose user folder, and
 # so %TEMP%, are under C:\users\Пётр. Check Versions then Update, pressed
-# with Return, must bring the simulated device to FX3 7 and FPGA 9; the
+# with Return, must bring the simulated device to the release; the
 # image copies, handed to the device library, go with the run.
 #   username.sh PACKAGE.zip X11WINDOW
 set -u
