@@ -1,5 +1,7 @@
 #include "notefolder.h"
 
+#include "writewhole_unix.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -156,13 +158,8 @@ QString NoteFolder::replace(const QString &name, const QByteArray &bytes)
     // this device next.
     if (::fchmod(fd, 0644) != 0)
         error = errno;
-    for (qint64 done = 0; error == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n > 0)
-            done += n;
-    }
+    if (error == 0)
+        error = writeWhole(fd, bytes);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)

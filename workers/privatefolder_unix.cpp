@@ -1,5 +1,7 @@
 #include "privatefolder.h"
 
+#include "writewhole_unix.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -138,14 +140,7 @@ QString PrivateFolder::add(const QString &name, const QByteArray &bytes)
     if (fd < 0)
         return tr("%1: %2").arg(shown, systemReason(errno));
     made << name;
-    int error = 0;
-    for (qint64 done = 0; error == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n > 0)
-            done += n;
-    }
+    int error = writeWhole(fd, bytes);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     return error == 0 ? QString() : tr("%1: %2").arg(shown, systemReason(error));
