@@ -78,9 +78,9 @@ void TestCheckFlow::check_data()
         << checkCalls << false << false << int(Ready) << serial;
     // A key held down checks, and is let go after what the check opened;
     // a press of its own answers.
-    const QStringList newerYes = {"Found ORV1600", "Serial 25203117, with firmware 8", "Firmware can now be updated.",
-                                  "Press Update to continue."};
-    d.fx3Store = 8;
+    const QStringList newerYes = {"Found ORV1600", "Serial 25203117, with firmware " + QString::number(laterFx3),
+                                  "Firmware can now be updated.", "Press Update to continue."};
+    d.fx3Store = laterFx3;
     QTest::newRow("later release, Enter held, then pressed")
         << d << "" << Answer::Enter << newerYes << checkCalls << true << false << int(Ready) << serial;
     QTest::newRow("later release, Space held, then pressed")
