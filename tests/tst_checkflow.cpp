@@ -208,12 +208,16 @@ void TestCheckFlow::newerDeviceIsAskedAbout_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("update");
+    // Y held down from before the check answers nothing: the question is
+    // still up when it is let go, and is answered No a second after it came.
+    QTest::addColumn<bool>("heldY");
     const QStringList yes = {"Firmware can now be updated.", "Press Update to continue."};
     const QStringList no = {"Cancelling operation."};
-    QTest::newRow("a later release, Yes") << laterFx3 << Answer::Accept << yes << true;
-    QTest::newRow("a later release, No") << 12 << Answer::Cancel << no << false;
-    QTest::newRow("Escape answers No") << laterFx3 << Answer::Escape << no << false;
-    QTest::newRow("window control answers No") << laterFx3 << Answer::WindowControl << no << false;
+    QTest::newRow("a later release, Yes") << laterFx3 << Answer::Accept << yes << true << false;
+    QTest::newRow("a later release, No") << 12 << Answer::Cancel << no << false << false;
+    QTest::newRow("Escape answers No") << laterFx3 << Answer::Escape << no << false << false;
+    QTest::newRow("window control answers No") << laterFx3 << Answer::WindowControl << no << false << false;
+    QTest::newRow("Y held") << laterFx3 << Answer::Cancel << no << false << true;
 }
 
 void TestCheckFlow::newerDeviceIsAskedAbout()
@@ -227,7 +231,16 @@ void TestCheckFlow::newerDeviceIsAskedAbout()
     Window w;
     Operator op(w.panel());
     op.questionAnswer = answer;
-    QTest::mouseClick(w.check(), Qt::LeftButton);
+    QFETCH(bool, heldY);
+    if (heldY) {
+        op.delay = 1000;
+        const HeldKey held(Qt::Key_Y, "Warning", false);
+        QTest::mouseClick(w.check(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(held.done, 20000);
+        QCOMPARE(held.letGoIn, QString("Warning"));
+    } else {
+        QTest::mouseClick(w.check(), Qt::LeftButton);
+    }
 
     QCOMPARE(op.questionsSeen, 1);
     QCOMPARE(op.questionTitle, QString("Warning"));

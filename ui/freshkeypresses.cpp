@@ -11,9 +11,11 @@ namespace {
 
 constexpr std::array<int, 4> guardedKeys = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape};
 
+// The letters too: the Warning question answers to Y and N as well.
 bool isGuarded(int key)
 {
-    return std::find(guardedKeys.begin(), guardedKeys.end(), key) != guardedKeys.end();
+    return std::find(guardedKeys.begin(), guardedKeys.end(), key) != guardedKeys.end()
+           || (key >= Qt::Key_A && key <= Qt::Key_Z);
 }
 
 } // namespace

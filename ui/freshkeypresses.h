@@ -10,7 +10,8 @@ class QKeyEvent;
 class QWindow;
 
 // The keys that press a command or answer a dialog (Enter, Return, Space,
-// Escape) act on a fresh press only. A held key's auto-repeat does nothing,
+// Escape, and the letters of the question's answers) act on a fresh press
+// only. A held key's auto-repeat does nothing,
 // nor does a key that was already down when a window opened or became
 // active: one long press of Enter cannot check, then answer the question
 // that the check asks, then press the command that has taken the focus.
