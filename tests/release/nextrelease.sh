@@ -64,9 +64,11 @@ step "the Linux suite"
 
 step "the headless walk-through"
 release="$next_fx3.$next_fx3.$next_fpga"
-# Its own simulated device and records, not the developer's.
-export ORV_SIM_STATE=$scratch/sim-state.json XDG_DATA_HOME=$scratch/data
+# Its records, not the developer's; its simulated device is the one the
+# walk-through keeps in the build.
+export XDG_DATA_HOME=$scratch/data
 env -u DISPLAY -u WAYLAND_DISPLAY make run BUILD_TYPE=${BUILD_TYPE:-Debug} 2>&1 | tee walkthrough.log | tail -n 5
+export ORV_SIM_STATE=$PWD/build/walkthrough/device.json
 build/bin/orv-sim show | grep -E "FX3 store: +version $next_fx3 " >/dev/null &&
     build/bin/orv-sim show | grep -E "FPGA store: +version $next_fpga$" >/dev/null ||
     { echo "the walk-through did not bring the device to $release"; build/bin/orv-sim show; exit 1; }
