@@ -1,5 +1,7 @@
 #include "notefolder.h"
 
+#include "systemreason.h"
+
 #include "writewhole_unix.h"
 
 #include <QCoreApplication>
@@ -18,11 +20,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("WriteNote", text);
-}
-
-QString systemReason(int error)
-{
-    return qt_error_string(error);
 }
 
 QString native(const QString &path)

@@ -1,5 +1,7 @@
 #include "notefolder.h"
 
+#include "systemreason.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -23,15 +25,6 @@ const wchar_t everyUser[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301b
 QString tr(const char *text)
 {
     return QCoreApplication::translate("WriteNote", text);
-}
-
-// Windows ends its reasons with a full stop, which the line has of its own.
-QString systemReason(DWORD error)
-{
-    QString reason = qt_error_string(int(error));
-    while (reason.endsWith(QLatin1Char('.')))
-        reason.chop(1);
-    return reason;
 }
 
 QString native(const QString &path)

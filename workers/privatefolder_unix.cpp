@@ -1,5 +1,7 @@
 #include "privatefolder.h"
 
+#include "systemreason.h"
+
 #include "writewhole_unix.h"
 
 #include <QCoreApplication>
@@ -21,11 +23,6 @@ const char prefix[] = "orv1600-images-";
 QString tr(const char *text)
 {
     return QCoreApplication::translate("PrivateImages", text);
-}
-
-QString systemReason(int error)
-{
-    return qt_error_string(error);
 }
 
 // Qt answers nothing for a TMPDIR that names no folder: that folder is

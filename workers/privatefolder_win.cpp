@@ -1,5 +1,7 @@
 #include "privatefolder.h"
 
+#include "systemreason.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
@@ -15,15 +17,6 @@ const QString prefix = QStringLiteral("orv1600-images-");
 QString tr(const char *text)
 {
     return QCoreApplication::translate("PrivateImages", text);
-}
-
-// Windows ends its reasons with a full stop, which the line has of its own.
-QString systemReason(DWORD error)
-{
-    QString reason = qt_error_string(int(error));
-    while (reason.endsWith(QLatin1Char('.')))
-        reason.chop(1);
-    return reason;
 }
 
 std::wstring wide(const QString &path)
